@@ -1,0 +1,32 @@
+#pragma once
+// What the instrument's firmware does with its memory, as far as the service tool can see it:
+// refreshing the live block from the sensor inputs and the calibrations, the command mailbox, the
+// simulation switch and a slow built-in crane motion. Called by the frame server with its memory
+// locked; it owns no thread.
+#include <QDateTime>
+#include <cstdint>
+
+#include "instrument/Profiles.h"
+
+namespace erm::vi {
+
+class FirmwareModel {
+ public:
+  FirmwareModel();
+
+  // One refresh of the live block; elapsedMs since the previous tick (about 100 ms).
+  void Tick(Memory& mem, int elapsedMs);
+  // Called after a write frame was stored at addr..addr+len-1: acts on mailbox commands
+  // (set clock, power-line range) and on the simulation switch.
+  void OnWrite(Memory& mem, uint32_t addr, uint32_t len);
+
+  // The instrument's clock (set by the set-clock command).
+  QDateTime InstrumentTime() const;
+  bool SimulationOn(const Memory& mem) const;
+
+ private:
+  qint64 clockOffsetMs_ = 0;  // instrument time - PC time
+  double motionTime_ = 0;     // seconds of built-in motion
+};
+
+}  // namespace erm::vi

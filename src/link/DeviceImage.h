@@ -1,0 +1,306 @@
+#pragma once
+// The records of instrument memory and the PC-side image of the configuration blocks.
+// Every record is read from and written to a byte span explicitly (little-endian, see Bytes.h);
+// bytes the program does not interpret are kept and written back unchanged.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "link/Bytes.h"
+#include "link/MemoryMap.h"
+
+namespace erm {
+
+// ---- TLiveBlock: the instrument's present state, 58 bytes at 0x82 ----------------------------------
+// Kept as its raw bytes, because the program writes it back as last polled with only a few bits changed.
+namespace live {
+inline constexpr size_t BoomLengthInput = 0;   // CompactFloat, V
+inline constexpr size_t OutreachInput = 2;     // CompactFloat, V
+inline constexpr size_t ForceInput = 4;        // CompactFloat, V
+inline constexpr size_t Force2Input = 6;       // CompactFloat, V
+inline constexpr size_t AzimuthInput = 8;      // CompactFloat, V
+inline constexpr size_t TiltLongInput = 10;    // CompactFloat, V
+inline constexpr size_t TiltCrossInput = 12;   // CompactFloat, V
+inline constexpr size_t MotionBits = 14;       // bit 6: boom being raised
+inline constexpr size_t LoadInput = 16;        // CompactFloat, V
+inline constexpr size_t AuxReading = 18;       // u16: anemometer rev/s x10 or power-line code
+inline constexpr size_t ModeRecordIndex = 24;  // 0..23, 0xFF none
+inline constexpr size_t PrevAdjustIndex = 25;
+inline constexpr size_t AdjustIndex = 26;
+inline constexpr size_t Flags = 28;            // u16 working copy of CraneFlags
+inline constexpr size_t Clock = 30;            // PackedDateTime
+inline constexpr size_t LoggerCounter = 34;    // 24-bit
+inline constexpr size_t ModeBits = 37;         // bits 0-3 selected mode, bit 4 work always permitted, bit 6 aux hoist
+inline constexpr size_t LimitBits = 38;        // u16: bit1, bit3 blink; bit6 azimuth limit; bit7 stop
+inline constexpr size_t StatusBits = 40;       // bit4 telescoping, bit5 accelerated lifting, bit6 logger enabled
+inline constexpr size_t PowerLineBits = 43;    // bits0-3 range index, bit4 stop, bit5 protection on
+inline constexpr size_t LoadPercent = 44;
+inline constexpr size_t WindSpeed10 = 45;      // m/s x10
+inline constexpr size_t TiltLong = 46;         // signed whole degrees
+inline constexpr size_t TiltCross = 47;
+inline constexpr size_t LoadWeight = 48;       // CompactFloat, t
+inline constexpr size_t BoomLength = 50;       // CompactFloat, m
+inline constexpr size_t Outreach = 52;         // CompactFloat, m
+inline constexpr size_t Azimuth = 54;          // CompactFloat, degrees
+inline constexpr size_t Capacity = 56;         // CompactFloat, t
+inline constexpr size_t Size = 58;
+inline constexpr size_t SimulatedInputsSize = 20;
+
+inline constexpr uint8_t MotionBoomRaising = 0x40;
+inline constexpr uint8_t ModeSelectedMask = 0x0F;
+inline constexpr uint8_t ModeWorkAlwaysPermitted = 0x10;
+inline constexpr uint8_t ModeAuxHoist = 0x40;
+inline constexpr uint16_t LimitBlinkA = 0x0002;
+inline constexpr uint16_t LimitBlinkB = 0x0008;
+inline constexpr uint16_t LimitAzimuth = 0x0040;
+inline constexpr uint16_t LimitStop = 0x0080;
+inline constexpr uint8_t StatusTelescoping = 0x10;
+inline constexpr uint8_t StatusFastLift = 0x20;
+inline constexpr uint8_t StatusLoggerEnabled = 0x40;
+inline constexpr uint8_t PowerLineRangeMask = 0x0F;
+inline constexpr uint8_t PowerLineStop = 0x10;
+inline constexpr uint8_t PowerLineOn = 0x20;
+}  // namespace live
+
+struct TLiveBlock {
+  std::array<uint8_t, live::Size> raw{};
+
+  static TLiveBlock FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+
+  // typed views of the fields; CompactFloat fields decode with CompactToFloat
+  float Compact(size_t off) const;
+  void SetCompact(size_t off, float v);
+  uint8_t U8(size_t off) const { return raw[off]; }
+  void SetU8(size_t off, uint8_t v) { raw[off] = v; }
+  uint16_t U16(size_t off) const { return GetU16(raw, off); }
+  void SetU16(size_t off, uint16_t v) { PutU16(raw, off, v); }
+
+  float BoomLengthInput() const { return Compact(live::BoomLengthInput); }
+  float OutreachInput() const { return Compact(live::OutreachInput); }
+  float ForceInput() const { return Compact(live::ForceInput); }
+  float Force2Input() const { return Compact(live::Force2Input); }
+  float AzimuthInput() const { return Compact(live::AzimuthInput); }
+  float TiltLongInput() const { return Compact(live::TiltLongInput); }
+  float TiltCrossInput() const { return Compact(live::TiltCrossInput); }
+  bool BoomRaising() const { return raw[live::MotionBits] & live::MotionBoomRaising; }
+  float LoadInput() const { return Compact(live::LoadInput); }
+  uint16_t AuxReading() const { return U16(live::AuxReading); }
+  uint8_t ModeRecordIndex() const { return raw[live::ModeRecordIndex]; }
+  uint8_t PrevAdjustIndex() const { return raw[live::PrevAdjustIndex]; }
+  uint8_t AdjustIndex() const { return raw[live::AdjustIndex]; }
+  uint16_t Flags() const { return U16(live::Flags); }
+  uint32_t Clock() const { return GetU32(raw, live::Clock); }
+  uint32_t LoggerCounter() const { return GetU24(raw, live::LoggerCounter); }
+  void SetLoggerCounter(uint32_t v) { PutU24(raw, live::LoggerCounter, v); }
+  uint8_t ModeBits() const { return raw[live::ModeBits]; }
+  int SelectedMode() const { return raw[live::ModeBits] & live::ModeSelectedMask; }
+  bool WorkAlwaysPermitted() const { return raw[live::ModeBits] & live::ModeWorkAlwaysPermitted; }
+  void SetWorkAlwaysPermitted(bool on) { SetBit8(live::ModeBits, live::ModeWorkAlwaysPermitted, on); }
+  bool AuxHoistInUse() const { return raw[live::ModeBits] & live::ModeAuxHoist; }
+  uint16_t LimitBits() const { return U16(live::LimitBits); }
+  bool BlinkLimit() const { return LimitBits() & (live::LimitBlinkA | live::LimitBlinkB); }
+  bool AzimuthLimit() const { return LimitBits() & live::LimitAzimuth; }
+  bool Stop() const { return LimitBits() & live::LimitStop; }
+  void SetStop(bool on) { SetBit8(live::LimitBits, uint8_t(live::LimitStop), on); }
+  uint8_t StatusBits() const { return raw[live::StatusBits]; }
+  bool Telescoping() const { return raw[live::StatusBits] & live::StatusTelescoping; }
+  bool FastLift() const { return raw[live::StatusBits] & live::StatusFastLift; }
+  bool LoggerEnabled() const { return raw[live::StatusBits] & live::StatusLoggerEnabled; }
+  void SetLoggerEnabled(bool on) { SetBit8(live::StatusBits, live::StatusLoggerEnabled, on); }
+  uint8_t PowerLineBits() const { return raw[live::PowerLineBits]; }
+  uint8_t LoadPercent() const { return raw[live::LoadPercent]; }
+  uint8_t WindSpeed10() const { return raw[live::WindSpeed10]; }
+  int8_t TiltLong() const { return int8_t(raw[live::TiltLong]); }
+  int8_t TiltCross() const { return int8_t(raw[live::TiltCross]); }
+  float LoadWeight() const { return Compact(live::LoadWeight); }
+  float BoomLength() const { return Compact(live::BoomLength); }
+  float Outreach() const { return Compact(live::Outreach); }
+  float Azimuth() const { return Compact(live::Azimuth); }
+  float Capacity() const { return Compact(live::Capacity); }
+
+ private:
+  void SetBit8(size_t off, uint8_t mask, bool on) { raw[off] = on ? (raw[off] | mask) : (raw[off] & ~mask); }
+};
+
+// ---- CraneFlags: the configuration flag word at 0x7784 ---------------------------------------------
+namespace CraneFlags {
+enum : uint16_t {
+  TelescopicBoom = 0x0001,
+  ForceInStay = 0x0002,
+  BoomCrane = 0x0004,
+  PowerLineSensor = 0x0008,
+  HookLimiter = 0x0010,
+  AzimuthSensor = 0x0020,
+  TiltSensor = 0x0040,
+  AuxForceUsed = 0x0080,
+  WindSensor = 0x0100,
+  CutOffBoomOverCab = 0x0200,
+  CutOffMinOutreach = 0x0400,
+  CutOffMaxOutreach = 0x0800,
+  CutOffSensorFault = 0x1000,
+  HighModeNumbers = 0x2000,
+  PowerLineAutoRangeOff = 0x4000,
+  AuxIsHoistForce = 0x8000,
+};
+}  // namespace CraneFlags
+
+enum class CraneType { TelescopicJib, FixedJib, PipeLayer };
+// TelescopicBoom wins over BoomCrane: a word with TelescopicBoom alone is a telescopic crane.
+CraneType CraneTypeOf(uint16_t flags);
+
+// ---- TCraneConfig: 29 bytes at 0x7786 ------------------------------------------------------------------
+struct TCraneConfig {
+  uint8_t BoomLengthInputs = 0;
+  uint8_t OutreachInputs = 0;
+  uint8_t ForceInputs = 0;
+  uint8_t RodPressureInputs = 0;
+  uint8_t AzimuthInputs = 0;
+  uint8_t TiltLongInputs = 0;
+  uint8_t TiltCrossInputs = 0;
+  uint8_t Reserved = 0;  // never interpreted; written back as read
+  uint8_t ReferenceInputs = 0;
+  float ReferenceVoltage = 0;
+  float OutreachOnForceCoeff = 0;
+  float ForceOnOutreachCoeff = 0;
+  float ForceSensorOffset = 0;
+  float RodCoefficient = 0;
+
+  static constexpr size_t Size = 29;
+  static TCraneConfig FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+};
+
+// ---- CutOffDelays: 2 bytes at 0x7e3d, tenths of a second ---------------------------------------------
+struct TCutOffDelays {
+  uint8_t OverloadDelay = 0;
+  uint8_t CoordinateDelay = 0;
+  static constexpr size_t Size = 2;
+  static TCutOffDelays FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+};
+
+// ---- TModeTable / TModeRecord: load charts, 1490 bytes at 0x77a3 -------------------------------------
+struct TChartPoint {
+  float Outreach = 0;  // m
+  float Load = 0;      // t
+};
+
+struct TModeRecord {
+  uint8_t ModeNo = 0xFF;       // 1..7 or 11..17
+  uint8_t AdjustIndex = 0xFF;  // 0..23
+  float BoomLength = 0;        // m
+  std::array<TChartPoint, 4> Points{};
+  std::array<uint8_t, 24> Notes{};  // cp1251, zero-filled; 24 characters leave no zero byte
+
+  static constexpr size_t Size = 62;
+  static TModeRecord FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+  bool IsValid() const;  // the six rules of a valid record
+  QString NotesText() const;
+  void SetNotesText(const QString& text);  // cut to 24 characters
+};
+
+bool IsValidModeNo(int modeNo);  // 1..7 or 11..17
+
+struct TModeTable {
+  uint8_t RecordCount = 0;  // 0..24; more means the table cannot be read as records
+  uint8_t MaxModeNo = 0;
+  std::array<TModeRecord, 24> Records{};
+
+  static constexpr size_t Size = 1490;
+  static constexpr int kMaxRecords = 24;
+  static TModeTable FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+};
+
+// ---- TAdjustmentTable: outreach and force calibration, 1920 bytes at 0x7004 ---------------------------
+struct TAdjustmentPoint {
+  float SensorVolts = 0;
+  float Outreach = 0;
+  float ForceZero = 0;
+  float ForceSensitivity = 0;
+  float Deflection = 0;
+  float& Field(int f);  // 0..4 in the order above
+  float Field(int f) const;
+};
+
+struct TAdjustmentRecord {
+  std::array<TAdjustmentPoint, 4> Points{};
+  static constexpr size_t Size = 80;
+  static TAdjustmentRecord FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+  bool IsUsable() const;  // sensor voltages rise enough from the first point to draw curves
+};
+
+struct TAdjustmentTable {
+  std::array<TAdjustmentRecord, 24> Records{};
+  static constexpr size_t Size = 1920;
+  static TAdjustmentTable FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+  // device address of field f (0..4) of point n (1..4) of record k (0..23)
+  static uint32_t FieldAddress(int k, int n, int f);
+};
+
+// ---- TSensorCalibration: 28 bytes, five blocks from 0x7d75 --------------------------------------------
+struct TSensorCalibration {
+  float Reading1 = 0, Value1 = 0, Reading2 = 0, Value2 = 0, Offset = 0, Limit1 = 0, Limit2 = 0;
+  static constexpr size_t Size = 28;
+  static TSensorCalibration FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+};
+
+struct TTiltCapacityReduction {
+  float PerDegreeLong = 0;   // capacity fraction lost per degree of longitudinal tilt
+  float PerDegreeCross = 0;  // ... of transverse tilt
+  static constexpr size_t Size = 8;
+  static TTiltCapacityReduction FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+};
+
+// The railway crane settings are carried as bytes until their dialog interprets them.
+struct TRailwaySettings {
+  std::array<uint8_t, 9> raw{};
+  static constexpr size_t Size = 9;
+};
+
+// ---- TLoggerTag: 4-byte value and its Crc8 ------------------------------------------------------------
+struct TLoggerTag {
+  uint32_t Value = 0;
+  uint8_t Crc = 0;
+  static constexpr size_t Size = 5;
+  static TLoggerTag FromBytes(ConstBytes b);
+  void ToBytes(Bytes b) const;
+  static TLoggerTag Make(uint32_t value);  // with the right Crc
+  bool CrcOk() const;
+};
+inline constexpr uint32_t kLoggerAreaMarker = 0x55AA0502;
+inline constexpr uint32_t kLoggerLayoutMarker = 123;
+
+// ---- TDeviceImage: the PC-side copy, one for the program -----------------------------------------------
+struct TDeviceImage {
+  uint32_t DataVersion = 0;  // as read when connecting
+  TCraneConfig CraneConfig;
+  uint16_t Flags = 0;  // CraneFlags word as stored at 0x7784
+  TAdjustmentTable AdjustmentTable;
+  TLiveBlock Live;
+  TModeTable ModeTable;
+  std::array<uint8_t, 32> CraneName{};
+  TTiltCapacityReduction TiltCapacityReduction;
+  TRailwaySettings RailwaySettings;
+  float TelescopingCapacity = 0;
+  float FastLiftCapacity = 0;
+  TCutOffDelays CutOffDelays;
+  uint8_t LengthMethodSelector = 0;
+  TLoggerTag LoggerTag;
+
+  QString CraneNameText() const;
+  void SetCraneNameText(const QString& text);
+};
+
+// The 5-byte set-clock command for a packed time: 0A and the time, little-endian.
+std::array<uint8_t, 5> SetClockCommand(uint32_t packedTime);
+// Writes the set-clock command with the PC's present time to the mailbox; the result is not looked at.
+void SetInstrumentClock();
+
+}  // namespace erm
