@@ -1,0 +1,38 @@
+#pragma once
+// Reads and writes of instrument memory in frames of at most 56 data bytes, with CRC-8, two attempts
+// and the link-lost rule: after a transfer failed twice, every access fails at once until a new
+// connection clears LinkLost.
+#include <QByteArray>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "link/Crc8.h"
+#include "link/Progress.h"
+
+namespace erm {
+
+inline constexpr uint32_t kChunkSize = 56;
+inline constexpr int kAttempts = 2;
+inline constexpr int kRetryPauseMs = 50;
+inline constexpr size_t kFrameBufferSize = 64;
+
+// ---- frame codec (pure) ----
+size_t BuildReadRequest(uint32_t addr, uint8_t n, uint8_t* out);                      // 5 bytes
+size_t BuildWriteRequest(uint32_t addr, const uint8_t* data, uint8_t n, uint8_t* out); // n + 5 bytes
+bool CheckReadReply(const uint8_t* reply, uint8_t n);   // n + 7 bytes: status and CRC
+bool CheckWriteReply(const uint8_t* reply, uint8_t n);  // n + 7 bytes: last two bytes zero
+
+// ---- memory operations ----
+bool ReadMemory(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* progress = nullptr);
+bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* progress = nullptr);
+bool LinkLost();
+void SetLinkLost(bool lost);  // discovery clears it when it opens a port
+void CloseLink();             // closes the port and sets LinkLost
+
+// Why the last failed attempt failed, for diagnostics.
+enum class LinkFailure { None, LinkLost, NotOpen, WriteFailed, Timeout, BadStatus, BadCrc };
+LinkFailure LastLinkFailure();
+const char* LinkFailureText(LinkFailure f);
+
+}  // namespace erm
