@@ -1,0 +1,95 @@
+// ports, read, dump: the link-level commands.
+#include <QSerialPortInfo>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "link/Discovery.h"
+#include "link/ImageFiles.h"
+#include "link/MemoryMap.h"
+#include "link/Port.h"
+#include "link/Protocol.h"
+
+namespace erm::cli {
+namespace {
+
+QString VidPid(const QString& name) {
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    if (info.systemLocation() != name && info.portName() != name) continue;
+    if (!info.hasVendorIdentifier() || !info.hasProductIdentifier()) break;
+    return QString("%1:%2")
+        .arg(info.vendorIdentifier(), 4, 16, QChar('0'))
+        .arg(info.productIdentifier(), 4, 16, QChar('0'))
+        .toUpper();
+  }
+  return "----:----";
+}
+
+int RunPorts(Context& ctx) {
+  if (!ctx.args.isEmpty()) return UsageError(ctx, "ports takes no arguments");
+  SetNamedPorts(ctx.namedPorts, false);
+  QStringList candidates;
+  ListSerialPorts(candidates);
+  for (const QString& name : candidates) {
+    CloseLink();
+    QString state;
+    if (OpenInstrumentPort(name).isEmpty()) {
+      state = "не открывается: " + LastOpenErrorText();
+    } else {
+      uint8_t probe = 0;
+      state = ReadMemory(mem::Probe.addr, &probe, mem::Probe.len) ? "прибор отвечает" : "нет ответа";
+    }
+    ctx.out << name << "  " << VidPid(name) << "  " << state << "\n";
+  }
+  CloseLink();
+  if (candidates.isEmpty()) ctx.out << "нет последовательных портов\n";
+  return kExitOk;
+}
+
+bool ParseRange(Context& ctx, uint32_t& addr, uint32_t& len, QString& problem) {
+  if (!ParseNumber(ctx.args.value(0), addr)) problem = "bad address: " + ctx.args.value(0);
+  else if (!ParseNumber(ctx.args.value(1), len)) problem = "bad length: " + ctx.args.value(1);
+  else if (addr > 0xFFFFFF || len > 0x1000000 - addr) problem = "range outside the 24-bit address space";
+  return problem.isEmpty();
+}
+
+int RunRead(Context& ctx) {
+  if (ctx.args.size() != 2) return UsageError(ctx, "read needs ADDR and LEN");
+  uint32_t addr = 0, len = 0;
+  QString problem;
+  if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
+  if (!ConnectForCommand(ctx)) return kExitFailed;
+  std::vector<uint8_t> data(len);
+  if (!ReadMemory(addr, data.data(), len)) return LinkLostExit(ctx);
+  for (uint32_t line = 0; line < len; line += 16) {
+    QString text = QString("%1:").arg(addr + line, 6, 16, QChar('0')).toUpper();
+    for (uint32_t i = line; i < len && i < line + 16; ++i)
+      text += QString(" %1").arg(data[i], 2, 16, QChar('0')).toUpper();
+    ctx.out << text << "\n";
+  }
+  return kExitOk;
+}
+
+int RunDump(Context& ctx) {
+  if (ctx.args.size() != 3) return UsageError(ctx, "dump needs ADDR, LEN and FILE");
+  uint32_t addr = 0, len = 0;
+  QString problem;
+  if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
+  if (len == 0) return UsageError(ctx, "nothing to dump: LEN is 0");
+  if (!ConnectForCommand(ctx)) return kExitFailed;
+  bool ok = false;
+  {
+    TextProgress progress(ctx.err, "Чтение");
+    ok = DumpMemoryToFile(addr, ctx.args[2], len, &progress);
+  }
+  if (ok) return kExitOk;
+  if (LinkLost()) return LinkLostExit(ctx);
+  ctx.err << "Save Error !!! " << LastImageFileError() << "\n";
+  return kExitFailed;
+}
+
+const Registrar ports({"ports", "", RunPorts});
+const Registrar read({"read", "ADDR LEN", RunRead});
+const Registrar dump({"dump", "ADDR LEN FILE", RunDump});
+
+}  // namespace
+}  // namespace erm::cli

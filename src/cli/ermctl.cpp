@@ -1,0 +1,121 @@
+// ermctl: the command-line companion of the service tool. It speaks to the instrument through the
+// same link and core procedures as the window program.
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "link/Discovery.h"
+#include "link/Protocol.h"
+
+namespace erm::cli {
+namespace {
+QList<Command>& Registry() {
+  static QList<Command> commands;
+  return commands;
+}
+}  // namespace
+
+void RegisterCommand(const Command& c) { Registry().append(c); }
+const QList<Command>& AllCommands() { return Registry(); }
+
+static void PrintUsage(QTextStream& s) {
+  s << "usage:\n";
+  for (const Command& c : AllCommands())
+    s << "  ermctl [--port PATH] " << c.name << (*c.usage ? " " : "") << c.usage << "\n";
+  s.flush();
+}
+
+int UsageError(Context& ctx, const QString& message) {
+  if (!message.isEmpty()) ctx.err << "ermctl: " << message << "\n";
+  PrintUsage(ctx.err);
+  return kExitUsage;
+}
+
+bool ParseNumber(const QString& text, uint32_t& value) {
+  bool ok = false;
+  qulonglong v = 0;
+  if (text.startsWith("0x") || text.startsWith("0X"))
+    v = text.mid(2).toULongLong(&ok, 16);
+  else if (!text.isEmpty() && text[0].isDigit())
+    v = text.toULongLong(&ok, 10);
+  if (!ok || v > 0xFFFFFFFFull) return false;
+  value = uint32_t(v);
+  return true;
+}
+
+bool ConnectForCommand(Context& ctx, QString* port) {
+  SetNamedPorts(ctx.namedPorts, !ctx.namedPorts.isEmpty());
+  if (ctx.namedPorts.isEmpty()) RestartUsbPort();
+  const QString found = FindInstrumentPort();
+  if (found.isEmpty()) {
+    CloseLink();
+    ctx.err << kTextNotFound << "\n";
+    for (const DeniedPort& d : DeniedPorts()) ctx.err << d.name << ": " << d.reason << "\n";
+    ctx.err.flush();
+    return false;
+  }
+  if (port) *port = found;
+  return true;
+}
+
+int LinkLostExit(Context& ctx) {
+  ctx.err << kTextLinkLost << "\n";
+  ctx.err.flush();
+  return kExitFailed;
+}
+
+TextProgress::~TextProgress() {
+  if (shown_) {
+    err_ << "\n";
+    err_.flush();
+  }
+}
+
+void TextProgress::SetPosition(int position) {
+  // Position 1 marks the start, 0 the end; only real percentages are printed.
+  if (position <= 1 || position == last_) return;
+  last_ = position;
+  shown_ = true;
+  err_ << "\r" << label_ << ": " << position << "%";
+  err_.flush();
+}
+
+}  // namespace erm::cli
+
+int main(int argc, char** argv) {
+  using namespace erm::cli;
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  Context ctx{{}, {}, out, err};
+
+  QStringList args = app.arguments().mid(1);
+  while (!args.isEmpty() && args.first().startsWith("--port")) {
+    const QString a = args.takeFirst();
+    if (a.startsWith("--port=")) {
+      ctx.namedPorts << a.mid(7);
+    } else if (a == "--port" && !args.isEmpty()) {
+      ctx.namedPorts << args.takeFirst();
+    } else {
+      return UsageError(ctx, "--port needs a path");
+    }
+  }
+  if (args.isEmpty()) return UsageError(ctx, "no command given");
+  if (args.first() == "--help" || args.first() == "help") {
+    PrintUsage(out);
+    return kExitOk;
+  }
+  const QString name = args.takeFirst();
+  for (const Command& c : AllCommands()) {
+    if (name == c.name) {
+      ctx.args = args;
+      const int rc = c.run(ctx);
+      out.flush();
+      err.flush();
+      erm::CloseLink();
+      return rc;
+    }
+  }
+  return UsageError(ctx, "unknown command: " + name);
+}
