@@ -2,6 +2,8 @@
 // The instrument's own value encodings and the fixed-width text formatters of the program.
 // None of these fails: what does not fit or is invalid becomes a marker text.
 // Texts are QString; character fields in instrument memory are code page 1251.
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -32,8 +34,12 @@ QString TrimText(const QString& text);  // removes codes 0x00..0x20 at both ends
 // Fixed-length character fields (code page 1251, ended by a zero byte or the field's end).
 QString TextFromChars(ConstBytes field);
 void TextToChars(const QString& text, Bytes field);
-QByteArray ToCp1251(const QString& text);
+QByteArray ToCp1251(const QString& text);    // characters outside the code page become "?"
 QString FromCp1251(const QByteArray& bytes);
+namespace cp1251 {
+char16_t BuiltInChar(uint8_t b);  // the program's own table, used when Qt has no code page 1251
+bool CodecInUse();                // true when Qt's "windows-1251" converter supplied the table
+}  // namespace cp1251
 
 uint32_t Unpack24(ConstBytes three);
 void Pack24(uint32_t v, Bytes three);
