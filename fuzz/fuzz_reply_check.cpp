@@ -1,0 +1,5 @@
+#include "FuzzTargets.h"
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  erm::fuzz::FuzzReplyCheck(data, size);
+  return 0;
+}

@@ -1,0 +1,59 @@
+// virtual: serves the virtual instrument on a pseudo-terminal until interrupted, so that the other
+// commands and the window program can be tried without a crane.
+#include <csignal>
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "instrument/Profiles.h"
+#include "instrument/VirtualInstrument.h"
+
+namespace erm::cli {
+namespace {
+
+int RunVirtual(Context& ctx) {
+  QString profile = "telescopic";
+  bool pace = false;
+  for (int i = 0; i < ctx.args.size(); ++i) {
+    const QString& a = ctx.args[i];
+    if (a == "--pace") {
+      pace = true;
+    } else if (a == "--profile" && i + 1 < ctx.args.size()) {
+      profile = ctx.args[++i];
+    } else if (a.startsWith("--profile=")) {
+      profile = a.mid(10);
+    } else {
+      return UsageError(ctx, "unknown option: " + a);
+    }
+  }
+  if (!vi::ProfileNames().contains(profile))
+    return UsageError(ctx, "unknown profile: " + profile + " (known: " + vi::ProfileNames().join(", ") + ")");
+
+  // Block the stop signals before the server thread starts, so that only sigwait below sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  vi::VirtualInstrument instrument(profile);
+  instrument.SetPacing(pace);
+  if (!instrument.Start()) {
+    ctx.err << "ermctl: cannot create a pseudo-terminal\n";
+    return kExitFailed;
+  }
+  ctx.out << instrument.PortName() << "\n";
+  ctx.out.flush();
+  ctx.err << "virtual instrument (" << profile << (pace ? ", 19200 baud" : "") << ") on "
+          << instrument.PortName() << "; Ctrl+C stops it\n";
+  ctx.err.flush();
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  instrument.Stop();
+  return kExitOk;
+}
+
+const Registrar virtualCmd({"virtual", "[--profile NAME] [--pace]", RunVirtual});
+
+}  // namespace
+}  // namespace erm::cli

@@ -1,0 +1,128 @@
+// ermctl's link commands against the virtual instrument on a pty: output, exit status, and what
+// crossed the wire.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "CliRun.h"
+#include "instrument/VirtualInstrument.h"
+
+using erm::vi::FaultKind;
+using erm::vi::FaultRule;
+using erm::vi::VirtualInstrument;
+
+class CliLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vi.SetModelRunning(false);
+    ASSERT_TRUE(vi.Start());
+    port = vi.PortName();
+  }
+  VirtualInstrument vi{"telescopic"};
+  QString port;
+};
+
+TEST_F(CliLink, ReadPrintsSixteenBytesPerLineWithTheLineAddress) {
+  QByteArray bytes;
+  for (int i = 0; i < 20; ++i) bytes.append(char(0xA0 + i));
+  vi.Poke(0x7ff8, bytes);
+  const CliResult r = RunErmctl({"--port", port, "read", "0x7ff8", "20"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "007FF8: A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF\n"
+            "008008: B0 B1 B2 B3\n");
+  // probe first, then the 20 bytes in one frame
+  const auto frames = vi.ReceivedFrames();
+  ASSERT_EQ(frames.size(), 2);
+  EXPECT_EQ(frames[0].toHex(' ').toStdString(), "81 00 00 00 a9");
+  EXPECT_EQ(uint8_t(frames[1][0]), 0x80 + 20);
+}
+
+TEST_F(CliLink, ReadAcceptsDecimalAndHex) {
+  vi.Poke(0x7000, {0x05, 0x04, 0xAA, 0x55});
+  for (const QStringList& range : {QStringList{"28672", "4"}, QStringList{"0x7000", "0x4"}}) {
+    const CliResult r = RunErmctl(QStringList{"--port", port, "read"} + range);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.toStdString(), "007000: 05 04 AA 55\n");
+  }
+}
+
+TEST_F(CliLink, UsageErrorsExitWithTwoAndPrintTheUsage) {
+  const QList<QStringList> cases = {
+      {"read", "0x7000"},         {"read", "0x", "4"},       {"read", "12z", "4"},
+      {"read", "-1", "4"},        {"read", "0x1000000", "1"}, {"dump", "0", "0", "f.bin"},
+      {"frobnicate"},             {},                         {"--port"},
+  };
+  for (const QStringList& args : cases) {
+    const CliResult r = RunErmctl(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
+}
+
+TEST_F(CliLink, NoInstrumentOnTheNamedPortIsNotFound) {
+  const CliResult r = RunErmctl({"--port", "/dev/does-not-exist", "read", "0", "1"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith("Прибор не найден!\n")) << r.err.toStdString();
+}
+
+TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {
+  FaultRule rule;
+  rule.kind = FaultKind::NoReply;
+  rule.addrLo = 0x7000;
+  rule.addrHi = 0x7003;
+  vi.AddFault(rule);
+  const CliResult r = RunErmctl({"--port", port, "read", "0x7000", "4"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
+  EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
+  QByteArray bytes;
+  for (int i = 0; i < 200; ++i) bytes.append(char(i * 7));
+  vi.Poke(0x7000, bytes);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("area.bin");
+  const CliResult r = RunErmctl({"--port", port, "dump", "0x7000", "200", file});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
+  EXPECT_TRUE(r.err.contains("100%")) << r.err.toStdString();
+}
+
+TEST_F(CliLink, PortsShowsTheNamedPortFirstWithItsProbeResult) {
+  const CliResult r = RunErmctl({"--port", port, "--port", "/dev/does-not-exist", "ports"});
+  EXPECT_EQ(r.exitCode, 0);
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[0].toStdString(), (port + "  ----:----  прибор отвечает").toStdString());
+  EXPECT_TRUE(lines[1].startsWith("/dev/does-not-exist  ----:----  не открывается")) << lines[1].toStdString();
+}
+
+TEST(CliVirtual, ServesItsPtyUntilInterrupted) {
+  QProcess server;
+  server.start(ERMCTL_PATH, {"virtual", "--profile", "fixed"});
+  ASSERT_TRUE(server.waitForStarted());
+  ASSERT_TRUE(server.waitForReadyRead(5000));
+  const QString path = QString::fromUtf8(server.readLine()).trimmed();
+  EXPECT_TRUE(path.startsWith("/dev/pts/")) << path.toStdString();
+  const CliResult r = RunErmctl({"--port", path, "read", "0x7000", "4"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.left(8).toStdString(), "007000: ");
+  ::kill(pid_t(server.processId()), SIGINT);
+  ASSERT_TRUE(server.waitForFinished(5000));
+  EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(server.exitCode(), 0);
+}
+
+TEST(CliVirtual, UnknownProfileIsAUsageError) {
+  const CliResult r = RunErmctl({"virtual", "--profile", "crane-of-theseus"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.contains("unknown profile"));
+}
