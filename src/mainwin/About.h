@@ -1,0 +1,23 @@
+#pragma once
+// The about box, shown modally from "О программе".
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace erm {
+
+class TAboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLabel* Label1;
+  QPushButton* OKButton;
+};
+
+}  // namespace erm

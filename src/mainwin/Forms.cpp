@@ -1,0 +1,16 @@
+#include "mainwin/Forms.h"
+
+#include "mainwin/About.h"
+#include "mainwin/Max_Ves.h"
+
+namespace erm {
+
+// Order of creation (the windows of the other parts join here in theirs): simulator, logger
+// identification, logger report, power-line protection, crane configuration, azimuth, platform tilt,
+// outreach and load, sensor configuration, about box, railway crane, load weight indication, the two
+// boom length dialogs, wind.
+void CreateApplicationForms(TMaxVes_Form& main) {
+  main.RegisterForm(new TAboutBox(&main));
+}
+
+}  // namespace erm

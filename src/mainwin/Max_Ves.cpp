@@ -1,0 +1,738 @@
+#include "mainwin/Max_Ves.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "link/MemoryMap.h"
+#include "link/Protocol.h"
+#include "mainwin/About.h"
+#include "mainwin/AdjustmentFile.h"
+#include "mainwin/Prompts.h"
+#include "mainwin/StateGrid.h"
+
+namespace erm {
+
+namespace {
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
+QString AdjustmentFileFilter() {
+  return kAdjustmentFileFilterName + QStringLiteral(" (") + kAdjustmentFilePattern + QStringLiteral(")");
+}
+
+QFont FixedPitchFont() {
+  QFont f(QStringLiteral("Courier New"));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setFixedPitch(true);
+  if (!QFontInfo(f).fixedPitch()) f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  return f;
+}
+
+// Rows of a grid that stand for the fixed heading rows of the original grids: not selectable, not
+// editable, drawn like buttons.
+void MakeHeadingRow(QTableWidget* grid, int row) {
+  const QBrush face = grid->palette().button();
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    QTableWidgetItem* it = grid->item(row, c);
+    it->setFlags(Qt::ItemIsEnabled);
+    it->setBackground(face);
+  }
+}
+
+void FillItems(QTableWidget* grid, Qt::ItemFlags flags) {
+  for (int r = 0; r < grid->rowCount(); ++r)
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      auto* it = new QTableWidgetItem;
+      it->setFlags(flags);
+      grid->setItem(r, c, it);
+    }
+}
+
+void SetCellText(QTableWidget* grid, int row, int col, const QString& text) {
+  QTableWidgetItem* it = grid->item(row, col);
+  if (it->text() != text) it->setText(text);
+}
+
+}  // namespace
+
+void CenterForm(QWidget* form) {
+  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect work = screen->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  int top = (work.height() - frame.height()) / 2 + work.top();
+  int left = (work.width() - frame.width()) / 2 + work.left();
+  if (top < 0) top = 0;
+  if (left < 0) left = 0;
+  form->move(left, top);
+}
+
+// ---- TCranePicture ------------------------------------------------------------------------------------
+
+TCranePicture::TCranePicture(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TCranePicture::SetPicture(const QImage& image) {
+  picture_ = image;
+  update();
+}
+
+void TCranePicture::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSize size = picture_.size().scaled(this->size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  p.drawImage(target, picture_);
+}
+
+// ---- TMaxVes_Form: construction ---------------------------------------------------------------------
+
+TMaxVes_Form::TMaxVes_Form(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("MaxVes_Form");
+  setWindowTitle(kMainCaptionDesign);
+  // system menu and minimise only: the width is fixed, so there is nothing to maximise
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedWidth(kMainWindowWidth);
+  resize(kMainWindowWidth, 720);
+
+  BuildMenus();
+  BuildClientArea();
+
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName("Timer2");
+  Timer2->setInterval(kPollIntervalMs);
+  connect(Timer2, &QTimer::timeout, this, &TMaxVes_Form::PollLiveState);
+
+  progress_.SetBar(ProgressBar1);
+  LoadPicture();
+}
+
+TMaxVes_Form::~TMaxVes_Form() {
+  Timer2->stop();
+  if (!closing_) CloseLink();
+}
+
+QMenu* TMaxVes_Form::AddMenu(const char* name, const QString& caption) {
+  QMenu* m = menuBar()->addMenu(caption);
+  m->setObjectName(name);
+  m->menuAction()->setObjectName(name);
+  return m;
+}
+
+QAction* TMaxVes_Form::AddItem(QMenu* menu, const char* name, const QString& caption,
+                               void (TMaxVes_Form::*handler)(), const QKeySequence& shortcut) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  if (handler) {
+    connect(a, &QAction::triggered, this, [this, a, handler] {
+      if (Reachable(a)) (this->*handler)();
+    });
+  }
+  return a;
+}
+
+// A shortcut must not reach an entry whose menu is disabled (the file commands before a connection).
+bool TMaxVes_Form::Reachable(QAction* action) const {
+  if (!action->isEnabled()) return false;
+  if (auto* menu = qobject_cast<QMenu*>(action->parent()))
+    return menu->menuAction()->isEnabled() && menu->menuAction()->isVisible();
+  return true;
+}
+
+void TMaxVes_Form::BuildMenus() {
+  using H = TMaxVes_Form;
+  N1 = AddMenu("N1", kConnectMenuCaption);
+  N2 = AddItem(N1, "N2", QStringLiteral("Прибором"), &H::N2Click, QKeySequence(Qt::CTRL | Qt::Key_P));
+  N12 = AddItem(N1, "N12", QStringLiteral("Имитатором прибора"), &H::N12Click);
+  N12->setEnabled(false);
+  N12->setVisible(false);
+  N28 = N1->addSeparator();
+  N28->setObjectName("N28");
+  N20 = AddItem(N1, "N20", QStringLiteral("Выход"), &H::N20Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  N3 = AddMenu("N3", QStringLiteral("     Файл      "));
+  N4 = AddItem(N3, "N4", QStringLiteral("Сохранить юстировку прибора в файле"), &H::N4Click,
+               QKeySequence(Qt::CTRL | Qt::Key_S));
+  N5 = AddItem(N3, "N5", QStringLiteral("Загрузить юстировку из файла в прибор"), &H::N5Click,
+               QKeySequence(Qt::CTRL | Qt::Key_L));
+  N3->menuAction()->setEnabled(false);
+
+  N18 = AddMenu("N18", QStringLiteral(" Конфигурация "));
+  N19 = AddItem(N18, "N19", QStringLiteral("крана"), &H::N19Click, QKeySequence(Qt::CTRL | Qt::Key_K));
+  N9 = AddItem(N18, "N9", QStringLiteral("датчиков"), &H::N9Click);
+  N29 = AddItem(N18, "N29", QStringLiteral("индикации"), &H::N29Click);
+  N18->menuAction()->setEnabled(false);
+
+  N6 = AddMenu("N6", QStringLiteral("  Юстировать "));
+  N7 = AddItem(N6, "N7", QStringLiteral("длину стрелы"), &H::N7Click);
+  N8 = AddItem(N6, "N8", QStringLiteral("вылет и вес груза"), &H::N8Click);
+  N13 = AddItem(N6, "N13", QStringLiteral("азимут"), &H::N13Click);
+  N25 = AddItem(N6, "N25", QStringLiteral("крен платформы"), &H::N25Click);
+  N26 = AddItem(N6, "N26", QStringLiteral("защиту от ЛЭП"), &H::N26Click);
+  N21 = AddItem(N6, "N21", QStringLiteral("силу ветра"), &H::N21Click);
+  N6->menuAction()->setEnabled(false);
+
+  N14 = AddMenu("N14", QStringLiteral("  Регистратор параметров "));
+  N15 = AddItem(N14, "N15", QStringLiteral("Идентификационная информация"), &H::N15Click);
+  N16 = AddItem(N14, "N16", QStringLiteral("Инициализировать регистратор"), &H::N16Click,
+                QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  N17 = AddItem(N14, "N17", QStringLiteral("Проверить регистрацию"), &H::N17Click);
+  N27 = AddItem(N14, "N27", QStringLiteral("Сохранить данные регистратора в файле"), &H::N27Click);
+  N30 = AddItem(N14, "N30", QStringLiteral("Загрузить данные регистратора из файла"), &H::N30Click);
+  N30->setVisible(false);
+  N14->menuAction()->setEnabled(false);
+
+  N10 = AddMenu("N10", QStringLiteral("  Сервис"));
+  N11 = AddItem(N10, "N11", QStringLiteral("Имитатор крана"), &H::N11Click);
+  N11->setEnabled(false);
+  N22 = AddItem(N10, "N22", QStringLiteral("Юст. точки в метрах"), nullptr);
+  N22->setCheckable(true);  // toggles itself; nothing else happens
+  N22->setEnabled(false);
+  N22->setVisible(false);
+  N23 = AddItem(N10, "N23", QStringLiteral("О программе"), &H::N23Click);
+  N24 = AddItem(N10, "N24", QStringLiteral("Помощь"), &H::N24Click);
+}
+
+void TMaxVes_Form::BuildClientArea() {
+  auto* central = new QWidget(this);
+  central->setObjectName("ClientArea");
+  setCentralWidget(central);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* work = new QWidget(central);
+  auto* workLayout = new QVBoxLayout(work);
+  workLayout->setContentsMargins(4, 4, 4, 4);
+  workLayout->setSpacing(4);
+  outer->addWidget(work, 1);
+
+  // ---- upper panel: crane name above, chart area and crane state below ----
+  Panel2 = new QWidget(work);
+  Panel2->setObjectName("Panel2");
+  auto* upper = new QVBoxLayout(Panel2);
+  upper->setContentsMargins(0, 0, 0, 0);
+  upper->setSpacing(4);
+  auto* nameRow = new QHBoxLayout;
+  Label2 = new QLabel(QStringLiteral("Наименование крана "), Panel2);
+  Label2->setObjectName("Label2");
+  Edit1 = new QLineEdit(Panel2);
+  Edit1->setObjectName("Edit1");
+  Edit1->setMaxLength(32);
+  Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: black; }"));
+  Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance(QString(34, QChar('W'))) / 2 + 60);
+  nameRow->addWidget(Label2);
+  nameRow->addWidget(Edit1, 1);
+  upper->addLayout(nameRow);
+
+  auto* plotRow = new QHBoxLayout;
+  plotRow->setSpacing(4);
+  ChartArea = new QFrame(Panel2);
+  ChartArea->setObjectName("ChartArea");
+  ChartArea->setFrameShape(QFrame::StyledPanel);
+  ChartArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* chartLayout = new QVBoxLayout(ChartArea);
+  chartLayout->setContentsMargins(6, 6, 6, 4);
+  chartLayout->addStretch(1);  // the plot goes above the mode label
+  Label4 = new QLabel(ChartArea);
+  Label4->setObjectName("Label4");
+  QFont modeFont = Label4->font();
+  modeFont.setBold(true);
+  Label4->setFont(modeFont);
+  chartLayout->addWidget(Label4, 0, Qt::AlignLeft | Qt::AlignBottom);
+  plotRow->addWidget(ChartArea, 1);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("Состояние крана"), Panel2);
+  GroupBox1->setObjectName("GroupBox1");
+  auto* stateLayout = new QVBoxLayout(GroupBox1);
+  stateLayout->setContentsMargins(4, 4, 4, 4);
+  StringGrid2 = new QTableWidget(kStateGridRows, kStateGridColumns, GroupBox1);
+  StringGrid2->setObjectName("StringGrid2");
+  StringGrid2->setFont(FixedPitchFont());
+  StringGrid2->horizontalHeader()->hide();
+  StringGrid2->verticalHeader()->hide();
+  StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  StringGrid2->setWordWrap(false);
+  {
+    const QFontMetrics fm(StringGrid2->font());
+    const int ch = fm.horizontalAdvance(QChar('0'));
+    StringGrid2->verticalHeader()->setDefaultSectionSize(fm.height() + 3);
+    StringGrid2->setColumnWidth(0, ch * 16 + 6);
+    StringGrid2->setColumnWidth(1, ch * 8 + 6);
+    StringGrid2->setColumnWidth(2, ch * 10 + 6);
+    const int w = ch * 34 + 18 + StringGrid2->verticalScrollBar()->sizeHint().width() + 4;
+    StringGrid2->setFixedWidth(w);
+  }
+  FillItems(StringGrid2, Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  MakeHeadingRow(StringGrid2, 0);
+  StringGrid2->installEventFilter(this);
+  stateLayout->addWidget(StringGrid2);
+  plotRow->addWidget(GroupBox1, 0);
+  upper->addLayout(plotRow, 1);
+  workLayout->addWidget(Panel2, 5);
+
+  // ---- middle panel: the load chart editor ----
+  Panel1 = new QWidget(work);
+  Panel1->setObjectName("Panel1");
+  auto* middle = new QVBoxLayout(Panel1);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(4);
+  StringGrid1 = new QTableWidget(26, 12, Panel1);
+  StringGrid1->setObjectName("StringGrid1");
+  QFont editorFont = FixedPitchFont();
+  editorFont.setBold(true);
+  StringGrid1->setFont(editorFont);
+  StringGrid1->horizontalHeader()->hide();
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(editorFont).height() + 4);
+  FillItems(StringGrid1, Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  MakeHeadingRow(StringGrid1, 0);
+  MakeHeadingRow(StringGrid1, 1);
+  middle->addWidget(StringGrid1, 1);
+  Panel4 = new QWidget(Panel1);
+  Panel4->setObjectName("Panel4");
+  auto* buttons = new QHBoxLayout(Panel4);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  const QString captions[4] = {QStringLiteral("ОЧИСТИТЬ"), QStringLiteral("ЗАГРУЗИТЬ"),
+                               QStringLiteral("ПРОВЕРИТЬ"), QStringLiteral("ПРИМЕНИТЬ")};
+  QPushButton** targets[4] = {&Button1, &Button2, &Button3, &Button4};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new QPushButton(captions[i], Panel4);
+    b->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+    buttons->addWidget(b, 1);
+    *targets[i] = b;
+  }
+  middle->addWidget(Panel4);
+  workLayout->addWidget(Panel1, 4);
+
+  Image1 = new TCranePicture(work);
+  Image1->setObjectName("Image1");
+  workLayout->addWidget(Image1, 1);
+
+  Panel2->hide();
+  Panel1->hide();
+
+  // ---- bottom bar ----
+  Panel3 = new QFrame(central);
+  Panel3->setObjectName("Panel3");
+  static_cast<QFrame*>(Panel3)->setFrameShape(QFrame::StyledPanel);
+  auto* bottom = new QHBoxLayout(Panel3);
+  bottom->setContentsMargins(6, 4, 6, 4);
+  ProgressBar1 = new QProgressBar(Panel3);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  bottom->addWidget(ProgressBar1, 1);
+  SpeedButton1 = new QPushButton(QStringLiteral("ЗАКРЫТЬ"), Panel3);
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton1->setMinimumWidth(110);
+  connect(SpeedButton1, &QPushButton::clicked, this, &TMaxVes_Form::SpeedButton1Click);
+  bottom->addWidget(SpeedButton1);
+  outer->addWidget(Panel3, 0);
+
+  // ---- status message over everything ----
+  Label1 = new QLabel(QStringLiteral("Ошибка обращения к данным прибора!"), central);
+  Label1->setObjectName("Label1");
+  QFont statusFont = Label1->font();
+  statusFont.setPointSize(18);
+  statusFont.setBold(true);
+  Label1->setFont(statusFont);
+  Label1->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+  Label1->setAlignment(Qt::AlignCenter);
+  Label1->hide();
+  StatusDetail = new QLabel(central);
+  StatusDetail->setObjectName("StatusDetail");
+  QFont detailFont = StatusDetail->font();
+  detailFont.setPointSize(10);
+  StatusDetail->setFont(detailFont);
+  StatusDetail->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+  StatusDetail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  StatusDetail->setWordWrap(true);
+  StatusDetail->hide();
+}
+
+void TMaxVes_Form::LoadPicture() { Image1->SetPicture(QImage(QStringLiteral(":/mainwin/Kran.jpg"))); }
+
+void TMaxVes_Form::RegisterForm(QWidget* form) {
+  if (form && form != this && !forms_.contains(form)) forms_.append(form);
+}
+
+void TMaxVes_Form::SetVirtualPort(const QString& port) {
+  virtualPort_ = port;
+  N12->setVisible(!port.isEmpty());
+  N12->setEnabled(!port.isEmpty());
+}
+
+// ---- first show and closing ---------------------------------------------------------------------------
+
+void TMaxVes_Form::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!firstShowDone_) {
+    firstShowDone_ = true;
+    FormShow();
+  }
+}
+
+void TMaxVes_Form::FormShow() {
+  setWindowTitle(kMainCaptionShown);
+  ShowStatus();
+  if (!pictureRemoved_) Image1->show();
+  Panel2->hide();
+  Panel1->hide();
+  N3->menuAction()->setEnabled(false);
+  N6->menuAction()->setEnabled(false);
+  N14->menuAction()->setEnabled(false);
+  N18->menuAction()->setEnabled(false);
+  ProgressBar1->show();
+  CenterForm(this);
+
+  // headings of the load chart editor and of the crane state grid
+  const char* const heading0[12] = {" №", " №", " Длина", "", "", "", "", "", "", "", "", ""};
+  const char* const heading1[12] = {"Реж.",  "Юст.",  "стрелы", "Вылет", "Груз.", "Вылет",
+                                    "Груз.", "Вылет", "Груз.",  "Вылет", "Груз.", "       Примечания"};
+  for (int c = 0; c < 12; ++c) {
+    StringGrid1->item(0, c)->setText(QString::fromUtf8(heading0[c]));
+    StringGrid1->item(1, c)->setText(QString::fromUtf8(heading1[c]));
+  }
+  const StateGridRow header = StateGridHeader();
+  for (int c = 0; c < kStateGridColumns; ++c) StringGrid2->item(0, c)->setText(header[c]);
+
+  // a picture beside the program replaces the built-in one
+  const QString own = ProgramFolder() + QStringLiteral("/Kran.jpg");
+  if (QFileInfo::exists(own)) {
+    QImageReader reader(own);
+    const QImage img = reader.read();
+    if (!img.isNull() && !pictureRemoved_) Image1->SetPicture(img);
+  }
+}
+
+void TMaxVes_Form::closeEvent(QCloseEvent* event) {
+  if (!closing_) FormClose();
+  event->accept();
+}
+
+void TMaxVes_Form::FormClose() {
+  closing_ = true;
+  Timer2->stop();
+  CloseOtherForms();
+  CloseLink();
+}
+
+void TMaxVes_Form::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PlaceStatus();
+}
+
+bool TMaxVes_Form::eventFilter(QObject* watched, QEvent* event) {
+  // no row of the state grid stays highlighted once the grid has lost the focus
+  if (watched == StringGrid2 && event->type() == QEvent::FocusOut) {
+    const int last = StringGrid2->rowCount() - 1;
+    StringGrid2->selectionModel()->select(
+        QItemSelection(StringGrid2->model()->index(last, 0), StringGrid2->model()->index(last, 2)),
+        QItemSelectionModel::ClearAndSelect);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- helpers --------------------------------------------------------------------------------------------
+
+void TMaxVes_Form::PlaceStatus() {
+  QWidget* area = centralWidget();
+  if (!area) return;
+  if (Label1->isVisible()) {
+    Label1->adjustSize();
+    Label1->move(area->width() / 2 - Label1->width() / 2, area->height() / 2 - Label1->height());
+    Label1->raise();
+  }
+  if (StatusDetail->isVisible()) {
+    const int w = qMin(area->width() - 40, 600);
+    StatusDetail->setFixedWidth(w);
+    StatusDetail->adjustSize();
+    StatusDetail->move(area->width() / 2 - w / 2, Label1->geometry().bottom() + 8);
+    StatusDetail->raise();
+  }
+}
+
+void TMaxVes_Form::ShowStatus(const QString& text) {
+  StatusDetail->hide();
+  Label1->setText(text);
+  Label1->show();
+  PlaceStatus();
+  // the text is on screen before a long operation starts
+  QCoreApplication::processEvents();
+}
+
+void TMaxVes_Form::ShowStatus() {
+  Label1->hide();
+  StatusDetail->hide();
+  QCoreApplication::processEvents();
+}
+
+void TMaxVes_Form::ShowStatusDetail(const QString& text) {
+  StatusDetail->setText(text);
+  StatusDetail->setVisible(!text.isEmpty());
+  PlaceStatus();
+}
+
+void TMaxVes_Form::RefreshMenus() {
+  if (LinkLost()) {
+    N1->menuAction()->setEnabled(true);
+    N1->setTitle(kConnectMenuCaption);
+    N3->menuAction()->setEnabled(false);
+    N18->menuAction()->setEnabled(false);
+    N6->menuAction()->setEnabled(false);
+    N14->menuAction()->setEnabled(false);
+    return;
+  }
+  N1->menuAction()->setEnabled(false);
+  N3->menuAction()->setEnabled(true);
+  N6->menuAction()->setEnabled(true);
+  N14->menuAction()->setEnabled(true);
+  N10->menuAction()->setEnabled(true);
+  N18->menuAction()->setEnabled(true);
+  const uint16_t f = image_.Flags;
+  N7->setEnabled(f & CraneFlags::TelescopicBoom);
+  N13->setEnabled(f & CraneFlags::AzimuthSensor);
+  N25->setEnabled(f & CraneFlags::TiltSensor);
+  N26->setEnabled(f & CraneFlags::PowerLineSensor);
+  N21->setEnabled(f & CraneFlags::WindSensor);
+}
+
+void TMaxVes_Form::CloseOtherForms() {
+  for (const QPointer<QWidget>& w : forms_)
+    if (w && w->isVisible()) w->close();
+}
+
+void TMaxVes_Form::RemovePicture() {
+  pictureRemoved_ = true;
+  Image1->SetPicture(QImage());
+  Image1->hide();
+}
+
+void TMaxVes_Form::ClearStateGridColumns(int lastColumn) {
+  for (int r = 1; r < StringGrid2->rowCount(); ++r)
+    for (int c = 0; c <= lastColumn; ++c) SetCellText(StringGrid2, r, c, QString());
+}
+
+// ---- connection -------------------------------------------------------------------------------------------
+
+void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
+  ShowStatus();
+  const ConnectResult r = OpenInstrumentLink(image_, options);
+  switch (r.status) {
+    case ConnectStatus::NotFound:
+      RefreshMenus();
+      RemovePicture();
+      ShowStatus(kStatusNotFound);
+      ShowStatusDetail(DeniedPortsText(r.deniedPorts));
+      return;
+    case ConnectStatus::VersionMismatch:
+      RefreshMenus();
+      ShowStatus(kStatusVersionMismatch);
+      return;
+    case ConnectStatus::Connected:
+      break;
+  }
+  N1->setTitle(PortMenuCaption(r.portName));
+  N11->setEnabled(true);
+  N22->setEnabled(true);
+  N29->setEnabled(true);
+  N3->menuAction()->setEnabled(true);
+  setWindowTitle(ConnectedWindowCaption(r.version));
+  QCoreApplication::processEvents();  // the caption is drawn before the reads start
+  ReadDeviceImage();
+  RemovePicture();
+}
+
+void TMaxVes_Form::ReadDeviceImage() {
+  ClearGrid(false);
+  ClearStateGridColumns(1);
+  const ImageReadReport report = ReadImageBlocks(image_, &progress_, ImageRepairs::Write);
+  CheckPassed = false;
+  if (!report.linkUp) {
+    // The instrument stopped answering half-way: say so now instead of leaving a bare window (when
+    // connecting, no poll runs yet that would report it).
+    HandleLinkLost();
+    return;
+  }
+  Panel2->show();
+  Panel1->show();
+  StringGrid1->show();
+  Panel4->show();
+  Button4->setEnabled(false);
+  Button3->setEnabled(false);
+  LiveLastBoomLength = -1;
+  FillGrid();
+  N1->menuAction()->setEnabled(false);
+  CheckPassed = true;
+  NameChanged = false;
+  Modified = false;
+  Timer2->start();
+  RefreshMenus();
+  WriteClockAndSignature();
+}
+
+// ---- live poll -----------------------------------------------------------------------------------------------
+
+void TMaxVes_Form::PollLiveState() {
+  Timer2->stop();
+  ++timer2Tag_;
+  ReadMemory(mem::LiveBlock.addr, image_.Live.raw.data(), mem::LiveBlock.len);
+  if (LinkLost()) {
+    HandleLinkLost();
+    return;  // the timer stays off until the next connection
+  }
+  const TLiveBlock& live = image_.Live;
+  LastTelescoping = live.Telescoping();
+  LastFastLift = live.FastLift();
+  if (live.Flags() != prevFlags_) {
+    ClearStateGridColumns(2);
+    RefreshMenus();
+    prevFlags_ = live.Flags();
+  }
+  try {
+    PlaceLoadBars();
+  } catch (...) {
+    // a fault in the chart arithmetic must not stop the poll
+  }
+  try {
+    DrawLiveCurve(LastTelescoping, LastFastLift);
+  } catch (...) {
+  }
+  FillStateGrid();
+  Label4->setText(ModeLabelText(live));
+  Timer2->start();
+}
+
+void TMaxVes_Form::FillStateGrid() {
+  const StateGridCells cells = BuildStateGrid(image_.Live, image_.Flags);
+  for (int r = 1; r < kStateGridRows; ++r)
+    for (int c = 0; c < kStateGridColumns; ++c) SetCellText(StringGrid2, r, c, cells[r][c]);
+}
+
+void TMaxVes_Form::HandleLinkLost() {
+  Timer2->stop();
+  CloseOtherForms();
+  Panel2->hide();
+  Panel1->hide();
+  Panel4->hide();
+  StringGrid1->hide();
+  CloseLink();
+  RefreshMenus();
+  ShowStatus(kStatusLinkLost);
+  N11->setEnabled(false);
+  N22->setEnabled(false);
+}
+
+// ---- menu handlers ------------------------------------------------------------------------------------------
+
+void TMaxVes_Form::N2Click() {
+  ConnectOptions options;
+  if (!commandLinePort_.isEmpty()) options.namedPorts << commandLinePort_;
+  ConnectInstrument(options);
+}
+
+void TMaxVes_Form::N12Click() {
+  if (virtualPort_.isEmpty()) return;
+  ConnectOptions options;
+  options.restartUsb = false;
+  options.namedPorts << virtualPort_;
+  options.onlyNamed = true;
+  ConnectInstrument(options);
+}
+
+void TMaxVes_Form::N20Click() { close(); }
+void TMaxVes_Form::SpeedButton1Click() { close(); }
+
+void TMaxVes_Form::N4Click() {
+  const QString chosen =
+      Prompts().ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
+  if (!chosen.isEmpty()) {
+    Timer2->stop();
+    const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
+    if (!r.ok) Prompts().Message(AppCaption(), r.message, PromptIcon::Error);
+    Timer2->start();  // also after a failed save: the next tick reports a lost link
+  }
+  Prompts().Beep();
+}
+
+void TMaxVes_Form::N5Click() {
+  CloseOtherForms();
+  const QString file = Prompts().ChooseOpenFile(N5->text(), AdjustmentFileFilter(), ProgramFolder());
+  if (file.isEmpty()) return;
+  // A file that would be refused is refused before the question: a short file would restore nothing.
+  const AdjustmentFileCheck check = CheckAdjustmentFile(file);
+  if (check.status != AdjustmentFileStatus::Accepted) {
+    Prompts().Message(AppCaption(), check.message, PromptIcon::Error);
+    return;
+  }
+  if (!Prompts().AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
+  const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, image_, &progress_);
+  ReadDeviceImage();
+  if (!r.ok)
+    Prompts().Message(AppCaption(), r.message.isEmpty() ? kTextRestoreFailed : r.message, PromptIcon::Error);
+  Prompts().Beep();
+}
+
+void TMaxVes_Form::N23Click() {
+  if (auto* about = FindForm<TAboutBox>()) about->exec();
+}
+
+void TMaxVes_Form::N24Click() {
+  // opened by the desktop's viewer for the file; no command line and no shell are involved
+  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("/readme.htm")));
+}
+
+// The windows of these entries are built by their own parts of the program; until then the entries
+// are present with their captions and enabling and do nothing.
+void TMaxVes_Form::N19Click() {}
+void TMaxVes_Form::N9Click() {}
+void TMaxVes_Form::N29Click() {}
+void TMaxVes_Form::N7Click() {}
+void TMaxVes_Form::N8Click() {}
+void TMaxVes_Form::N13Click() {}
+void TMaxVes_Form::N25Click() {}
+void TMaxVes_Form::N26Click() {}
+void TMaxVes_Form::N21Click() {}
+void TMaxVes_Form::N15Click() {}
+void TMaxVes_Form::N16Click() {}
+void TMaxVes_Form::N17Click() {}
+void TMaxVes_Form::N27Click() {}
+void TMaxVes_Form::N30Click() {}
+void TMaxVes_Form::N11Click() {}
+
+}  // namespace erm

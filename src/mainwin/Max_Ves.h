@@ -1,0 +1,227 @@
+#pragma once
+// The main window: menus, connection, live crane state, adjustment file commands, help and about.
+// It owns the program's one device image; the link itself is module state of src/link.
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "link/DeviceImage.h"
+#include "mainwin/Connection.h"
+#include "mainwin/ProgressBarSink.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class QWidget;
+
+namespace erm {
+
+inline constexpr int kMainWindowWidth = 666;
+inline constexpr int kPollIntervalMs = 240;
+
+inline const QString kMainCaptionDesign = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3");
+inline const QString kMainCaptionShown = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3.");
+inline const QString kConnectMenuCaption = QStringLiteral("    Соединить с     ");
+inline const QString kTextRestoreFailed = QStringLiteral(
+    "Юстировка загружена в прибор не полностью: передача прервалась. Проверьте связь с прибором и "
+    "загрузите файл ещё раз.");
+
+// Places a form in the middle of the screen's work area; a negative position becomes 0.
+void CenterForm(QWidget* form);
+
+// The crane picture: scaled to the area, centred, keeping its proportions.
+class TCranePicture : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TCranePicture(QWidget* parent = nullptr);
+  void SetPicture(const QImage& image);
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+class TMaxVes_Form : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMaxVes_Form(QWidget* parent = nullptr);
+  ~TMaxVes_Form() override;
+
+  // ---- set by the start-up ----
+  // Windows of the program in the order they were created; CloseOtherForms closes them in this order.
+  void RegisterForm(QWidget* form);
+  template <class T>
+  T* FindForm() const {
+    for (const QPointer<QWidget>& w : forms_)
+      if (auto* t = qobject_cast<T*>(w.data())) return t;
+    return nullptr;
+  }
+  // --port: tried first by "Прибором".
+  void SetCommandLinePort(const QString& port) { commandLinePort_ = port; }
+  // The demo instrument's port: shows and enables "Имитатором прибора".
+  void SetVirtualPort(const QString& port);
+
+  TDeviceImage& Image() { return image_; }
+  IProgress* MainProgress() { return &progress_; }
+
+  // ---- helpers every window uses ----
+  void ShowStatus(const QString& text);
+  void ShowStatus();  // none: hides the message
+  // The smaller line under the status message (why no instrument was found).
+  void ShowStatusDetail(const QString& text);
+  void RefreshMenus();
+  void CloseOtherForms();
+
+  // ---- connection and poll ----
+  void ConnectInstrument(const ConnectOptions& options);
+  void ReadDeviceImage();
+  void PollLiveState();
+  void FillStateGrid();
+
+  // ---- load chart editor and plot entry points (filled in by the load chart code) ----
+  void ClearGrid(bool withDefaults);
+  void FillGrid();
+  void PlaceLoadBars();
+  void DrawLiveCurve(bool telescoping, bool fastLift);
+
+  // ---- menu handlers ----
+  void N2Click();
+  void N12Click();
+  void N20Click();
+  void N4Click();
+  void N5Click();
+  void N19Click();
+  void N9Click();
+  void N29Click();
+  void N7Click();
+  void N8Click();
+  void N13Click();
+  void N25Click();
+  void N26Click();
+  void N21Click();
+  void N15Click();
+  void N16Click();
+  void N17Click();
+  void N27Click();
+  void N30Click();
+  void N11Click();
+  void N23Click();
+  void N24Click();
+  void SpeedButton1Click();
+
+  // Editor state (the load chart editor keeps these).
+  bool CheckPassed = false;
+  bool NameChanged = false;
+  bool Modified = false;
+  // The live curve's remembered boom length; -1 makes the next poll draw the curve.
+  float LiveLastBoomLength = -1;
+  // Bits 4 and 5 of live offset 40 as seen by the last poll (telescoping, accelerated lifting).
+  bool LastTelescoping = false;
+  bool LastFastLift = false;
+
+  int Timer2Tag() const { return timer2Tag_; }
+  bool PictureRemoved() const { return pictureRemoved_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildClientArea();
+  void FormShow();
+  void FormClose();
+  void LoadPicture();
+  void RemovePicture();
+  void HandleLinkLost();
+  void ClearStateGridColumns(int lastColumn);
+  void PlaceStatus();
+  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TMaxVes_Form::*handler)(),
+                   const QKeySequence& shortcut = {});
+  QMenu* AddMenu(const char* name, const QString& caption);
+  bool Reachable(QAction* action) const;
+
+ public:
+  // Menus (object names N1..N30) and the window's controls, named as in the form.
+  QMenu* N1 = nullptr;
+  QAction* N2 = nullptr;
+  QAction* N12 = nullptr;
+  QAction* N28 = nullptr;
+  QAction* N20 = nullptr;
+  QMenu* N3 = nullptr;
+  QAction* N4 = nullptr;
+  QAction* N5 = nullptr;
+  QMenu* N18 = nullptr;
+  QAction* N19 = nullptr;
+  QAction* N9 = nullptr;
+  QAction* N29 = nullptr;
+  QMenu* N6 = nullptr;
+  QAction* N7 = nullptr;
+  QAction* N8 = nullptr;
+  QAction* N13 = nullptr;
+  QAction* N25 = nullptr;
+  QAction* N26 = nullptr;
+  QAction* N21 = nullptr;
+  QMenu* N14 = nullptr;
+  QAction* N15 = nullptr;
+  QAction* N16 = nullptr;
+  QAction* N17 = nullptr;
+  QAction* N27 = nullptr;
+  QAction* N30 = nullptr;
+  QMenu* N10 = nullptr;
+  QAction* N11 = nullptr;
+  QAction* N22 = nullptr;
+  QAction* N23 = nullptr;
+  QAction* N24 = nullptr;
+
+  QWidget* Panel2 = nullptr;      // upper: chart area, crane name, crane state
+  QFrame* ChartArea = nullptr;    // where the load chart plot goes
+  QLabel* Label4 = nullptr;       // mode label
+  QLabel* Label2 = nullptr;       // "Наименование крана "
+  QLineEdit* Edit1 = nullptr;     // crane name
+  QGroupBox* GroupBox1 = nullptr; // "Состояние крана"
+  QTableWidget* StringGrid2 = nullptr;
+  QWidget* Panel1 = nullptr;      // middle: load chart editor
+  QTableWidget* StringGrid1 = nullptr;
+  QWidget* Panel4 = nullptr;      // the editor's button bar
+  QPushButton* Button1 = nullptr; // "ОЧИСТИТЬ"
+  QPushButton* Button2 = nullptr; // "ЗАГРУЗИТЬ"
+  QPushButton* Button3 = nullptr; // "ПРОВЕРИТЬ"
+  QPushButton* Button4 = nullptr; // "ПРИМЕНИТЬ"
+  TCranePicture* Image1 = nullptr;
+  QWidget* Panel3 = nullptr;      // bottom bar
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* SpeedButton1 = nullptr;  // "ЗАКРЫТЬ"
+  QLabel* Label1 = nullptr;       // status message
+  QLabel* StatusDetail = nullptr; // the smaller line under it
+  QTimer* Timer2 = nullptr;
+
+ private:
+  TDeviceImage image_;
+  ProgressBarSink progress_;
+  QList<QPointer<QWidget>> forms_;
+  QString commandLinePort_;
+  QString virtualPort_;
+  bool firstShowDone_ = false;
+  bool closing_ = false;
+  bool pictureRemoved_ = false;
+  int timer2Tag_ = 0;
+  uint16_t prevFlags_ = 0;
+};
+
+}  // namespace erm

@@ -1,0 +1,94 @@
+#include "mainwin/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace erm {
+
+namespace {
+QtPrompts& DefaultPrompts() {
+  static QtPrompts prompts;
+  return prompts;
+}
+IPrompts* g_prompts = nullptr;
+
+QMessageBox::Icon ToQt(PromptIcon icon) {
+  switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    case PromptIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+}  // namespace
+
+IPrompts& Prompts() { return g_prompts ? *g_prompts : DefaultPrompts(); }
+void SetPrompts(IPrompts* prompts) { g_prompts = prompts; }
+
+QString AppCaption() {
+  const QString name = QApplication::applicationDisplayName();
+  return name.isEmpty() ? QStringLiteral("Юстировка") : name;
+}
+
+QWidget* QtPrompts::Owner() {
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  return QApplication::activeModalWidget();
+}
+
+void QtPrompts::Message(const QString& caption, const QString& text, PromptIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+  box.exec();
+}
+
+bool QtPrompts::AskYesNo(const QString& caption, const QString& text, PromptIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, Owner());
+  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+QString QtPrompts::ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) {
+  // QFileDialog asks before it lets an existing file be chosen for saving.
+  return QFileDialog::getSaveFileName(Owner(), caption, folder, filter);
+}
+
+QString QtPrompts::ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) {
+  return QFileDialog::getOpenFileName(Owner(), caption, folder, filter);
+}
+
+void QtPrompts::Beep() { QApplication::beep(); }
+
+void ScriptedPrompts::Message(const QString& caption, const QString& text, PromptIcon icon) {
+  shown.append({Kind::Message, caption, text, icon, {}});
+}
+
+bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& text, PromptIcon icon) {
+  shown.append({Kind::Question, caption, text, icon, {}});
+  return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+QString ScriptedPrompts::ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) {
+  shown.append({Kind::SaveFile, caption, filter, PromptIcon::None, folder});
+  return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString ScriptedPrompts::ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) {
+  shown.append({Kind::OpenFile, caption, filter, PromptIcon::None, folder});
+  return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QStringList ScriptedPrompts::Texts() const {
+  QStringList out;
+  for (const Shown& s : shown)
+    if (s.kind == Kind::Message || s.kind == Kind::Question) out << s.text;
+  return out;
+}
+
+}  // namespace erm

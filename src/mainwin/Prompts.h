@@ -1,0 +1,82 @@
+#pragma once
+// The one place where the program talks to the engineer through message boxes, Yes/No questions and
+// file choices. The forms never call QMessageBox or QFileDialog themselves, so tests can install a
+// scripted service and assert the exact texts.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace erm {
+
+enum class PromptIcon { None, Information, Warning, Error, Question };
+
+class IPrompts {
+ public:
+  virtual ~IPrompts() = default;
+  virtual void Message(const QString& caption, const QString& text, PromptIcon icon) = 0;
+  // A Yes/No question; true for Yes.
+  virtual bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) = 0;
+  // filter in Qt form ("Файлы юстировки прибора (*.fjp)"); empty result: cancelled.
+  // The save choice asks before an existing file is overwritten.
+  virtual QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) = 0;
+  virtual QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) = 0;
+  virtual void Beep() = 0;
+};
+
+// The service in use: the message boxes and file dialogs of Qt unless a test installed another one.
+IPrompts& Prompts();
+void SetPrompts(IPrompts* prompts);  // nullptr: the Qt service again
+
+// The title every message box of the program carries.
+QString AppCaption();
+
+class QtPrompts : public IPrompts {
+ public:
+  void Message(const QString& caption, const QString& text, PromptIcon icon) override;
+  bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
+  QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) override;
+  QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) override;
+  void Beep() override;
+
+ private:
+  static QWidget* Owner();
+};
+
+// Records everything shown and answers from queues; an empty queue answers No / cancel.
+class ScriptedPrompts : public IPrompts {
+ public:
+  enum class Kind { Message, Question, SaveFile, OpenFile };
+  struct Shown {
+    Kind kind;
+    QString caption;
+    QString text;  // the message or question; the filter for file choices
+    PromptIcon icon = PromptIcon::None;
+    QString folder;  // file choices only
+  };
+
+  QList<Shown> shown;
+  QList<bool> answers;   // for AskYesNo, in order
+  QStringList paths;     // for the file choices, in order
+  int beeps = 0;
+
+  void Message(const QString& caption, const QString& text, PromptIcon icon) override;
+  bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
+  QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) override;
+  QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) override;
+  void Beep() override { ++beeps; }
+
+  QStringList Texts() const;  // the texts of the messages and questions, in order
+};
+
+// Installs a scripted service for the lifetime of the object.
+class ScopedPrompts {
+ public:
+  explicit ScopedPrompts(IPrompts* p) { SetPrompts(p); }
+  ~ScopedPrompts() { SetPrompts(nullptr); }
+  ScopedPrompts(const ScopedPrompts&) = delete;
+  ScopedPrompts& operator=(const ScopedPrompts&) = delete;
+};
+
+}  // namespace erm

@@ -1,0 +1,186 @@
+// erm-service: the service tool's window program.
+//
+//   erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]
+//
+// --port PATH puts PATH first among the ports "Прибором" tries. --virtual-instrument starts the
+// built-in virtual instrument on a pseudo-terminal and offers it as "Имитатором прибора"; given an
+// adjustment file, the virtual instrument's adjustment area holds that file, so a customer's saved
+// adjustment can be looked at without the crane. --screenshots DIR connects to the virtual instrument,
+// saves pictures of the window and exits.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+#include "instrument/VirtualInstrument.h"
+#include "link/MemoryMap.h"
+#include "mainwin/Connection.h"
+#include "mainwin/Forms.h"
+#include "mainwin/Max_Ves.h"
+
+namespace {
+
+struct Options {
+  QString port;
+  bool virtualInstrument = false;
+  QString virtualSource;  // profile name or .fjp file
+  QString screenshots;
+};
+
+int Usage(const QString& error) {
+  QTextStream err(stderr);
+  if (!error.isEmpty()) err << "erm-service: " << error << "\n";
+  err << "usage: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
+      << "profiles: " << erm::vi::ProfileNames().join(", ") << "\n";
+  return 2;
+}
+
+bool ParseOptions(const QStringList& args, Options& o, QString& error) {
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == "--port" || a == "--screenshots") {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      (a == "--port" ? o.port : o.screenshots) = args[++i];
+    } else if (a.startsWith("--port=")) {
+      o.port = a.mid(7);
+    } else if (a.startsWith("--screenshots=")) {
+      o.screenshots = a.mid(14);
+    } else if (a == "--virtual-instrument") {
+      o.virtualInstrument = true;
+    } else if (a.startsWith("--virtual-instrument=")) {
+      o.virtualInstrument = true;
+      o.virtualSource = a.mid(21);
+    } else {
+      error = "unknown argument " + a;
+      return false;
+    }
+  }
+  if (!o.screenshots.isEmpty()) o.virtualInstrument = true;  // the pictures are taken of the demo
+  return true;
+}
+
+// Builds the virtual instrument from a profile, or from the telescopic profile with an adjustment
+// file in its adjustment area.
+std::unique_ptr<erm::vi::VirtualInstrument> MakeVirtualInstrument(const QString& source, QString& error) {
+  const bool isFile = source.endsWith(".fjp", Qt::CaseInsensitive);
+  const QString profile = source.isEmpty() || isFile ? QStringLiteral("telescopic") : source;
+  auto vi = std::make_unique<erm::vi::VirtualInstrument>(profile);
+  if (!vi->ProfileLoaded()) {
+    error = "unknown profile " + profile;
+    return nullptr;
+  }
+  if (isFile) {
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly)) {
+      error = source + ": " + f.errorString();
+      return nullptr;
+    }
+    const QByteArray bytes = f.read(erm::mem::AdjustmentImageSave.len);
+    if (bytes.isEmpty()) {
+      error = source + ": empty file";
+      return nullptr;
+    }
+    vi->Poke(erm::mem::AdjustmentImageSave.addr, bytes);
+  }
+  if (!vi->Start()) {
+    error = "cannot open a pseudo-terminal for the virtual instrument";
+    return nullptr;
+  }
+  return vi;
+}
+
+void WaitProcessing(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+template <class Done>
+void WaitUntil(Done done, int maxMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < maxMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& saved) {
+  const QString path = QDir(dir).absoluteFilePath(name);
+  if (!w->grab().save(path, "PNG")) return false;
+  saved << path;
+  return true;
+}
+
+// The window before connecting, connected with the poll running, and after the instrument was
+// unplugged.
+int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, const QString& dir) {
+  QTextStream out(stdout), err(stderr);
+  if (!QDir().mkpath(dir)) {
+    err << "erm-service: cannot create " << dir << "\n";
+    return 1;
+  }
+  QStringList saved;
+  main.show();
+  WaitProcessing(400);
+  bool ok = Save(&main, dir, "main-1-before-connect.png", saved);
+
+  main.N12->trigger();
+  const int ticks = main.Timer2Tag();
+  WaitUntil([&] { return main.Timer2Tag() >= ticks + 6; }, 8000);
+  WaitProcessing(100);
+  ok = Save(&main, dir, "main-2-connected.png", saved) && ok;
+
+  erm::vi::FaultRule unplug;
+  unplug.kind = erm::vi::FaultKind::Unplug;
+  vi.AddFault(unplug);
+  WaitUntil([&] { return main.Label1->isVisible() && main.Label1->text() == erm::kStatusLinkLost; }, 8000);
+  WaitProcessing(200);
+  ok = Save(&main, dir, "main-3-link-lost.png", saved) && ok;
+
+  for (const QString& p : saved) out << p << "\n";
+  if (!ok) err << "erm-service: a picture could not be saved\n";
+  main.close();
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The title of the program (taskbar, message boxes). Set as the application name rather than the
+  // display name, which Linux window managers would append to every window caption.
+  QApplication::setApplicationName(QStringLiteral("Юстировка"));
+
+  Options o;
+  QString error;
+  if (!ParseOptions(QApplication::arguments(), o, error)) return Usage(error);
+
+  std::unique_ptr<erm::vi::VirtualInstrument> vi;
+  if (o.virtualInstrument) {
+    vi = MakeVirtualInstrument(o.virtualSource, error);
+    if (!vi) return Usage(error);
+  }
+
+  int rc = 0;
+  {
+    erm::TMaxVes_Form main;
+    erm::CreateApplicationForms(main);
+    main.SetCommandLinePort(o.port);
+    if (vi) main.SetVirtualPort(vi->PortName());
+
+    if (!o.screenshots.isEmpty()) {
+      rc = TakeScreenshots(main, *vi, o.screenshots);
+    } else {
+      main.show();
+      rc = app.exec();
+    }
+  }
+  if (vi) vi->Stop();
+  return rc;
+}
