@@ -24,5 +24,7 @@ void SetDtr();     // a port type without modem lines (a pty) is not an error
 void ClearRts();
 bool ReadBytes(uint8_t* buffer, size_t count);   // true only when all count bytes arrived in time
 bool WriteBytes(const uint8_t* buffer, size_t count);
+// True when the port reports a fault other than a time-out (an unplugged device), until PurgePort.
+bool PortHasError();
 
 }  // namespace erm
