@@ -4,13 +4,12 @@
 #include <QStringList>
 #include <optional>
 
+#include "link/UsbPortEnable.h"  // the instrument's USB identity
+
 namespace erm {
 
 inline constexpr int kInstrumentBaud = 19200;
 inline constexpr int kSettleMs = 50;
-inline constexpr quint16 kInstrumentVid = 0x04D8;
-inline constexpr quint16 kInstrumentPid = 0x000A;
-inline constexpr const char* kInstrumentHardwareId = "USB\\VID_04D8&PID_000A&REV_0001";
 
 // Opens the port with the instrument's settings (19200 8N2, DTR up, RTS down, 50 ms to settle),
 // clears LinkLost; returns the name, or an empty text on failure.

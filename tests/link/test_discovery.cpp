@@ -1,0 +1,175 @@
+// Finding the instrument among the candidate ports, and the Linux USB restart over a fake sysfs.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+
+#include "LinkTestSupport.h"
+#include "link/Discovery.h"
+#include "link/UsbPortEnable.h"
+
+namespace erm::test {
+namespace {
+
+QByteArray ProbeRequest() {
+  uint8_t f[kFrameBufferSize];
+  return Bytes(f, BuildReadRequest(0, 1, f));
+}
+
+class Discovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(live.Start());
+    live.SetModelRunning(false);
+    CloseLink();
+  }
+  void TearDown() override {
+    CloseLink();
+    SetNamedPorts({}, false);
+  }
+  vi::VirtualInstrument live;
+};
+
+TEST_F(Discovery, SilentCandidateIsProbedTwiceThenTheLiveOneIsFoundAndLeftOpen) {
+  RawPty dead;
+  SetNamedPorts({dead.Path(), live.PortName()}, true);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(FindInstrumentPort(), live.PortName());
+  EXPECT_GE(t.elapsed(), 1000);  // the silent port costs two attempts
+  EXPECT_FALSE(LinkLost());
+  EXPECT_TRUE(PortIsOpen());
+  EXPECT_EQ(OpenPortName(), live.PortName());
+  EXPECT_EQ(dead.Receive(), ProbeRequest() + ProbeRequest());
+  EXPECT_EQ(live.ReceivedFrames(), QList<QByteArray>{ProbeRequest()});
+  EXPECT_TRUE(DeniedPorts().isEmpty());
+}
+
+TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithoutTrafficAndHeldOnesRemembered) {
+  vi::VirtualInstrument held;
+  ASSERT_TRUE(held.Start());
+  QSerialPort otherProgram;
+  otherProgram.setPortName(held.PortName());
+  ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+
+  SetNamedPorts({"/dev/erm-no-such-port", held.PortName(), live.PortName()}, true);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(FindInstrumentPort(), live.PortName());
+  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_TRUE(held.ReceivedFrames().isEmpty());
+  ASSERT_EQ(DeniedPorts().size(), 1);
+  EXPECT_EQ(DeniedPorts()[0].name, held.PortName());
+  EXPECT_FALSE(DeniedPorts()[0].reason.isEmpty());
+}
+
+TEST_F(Discovery, NoCandidateAnsweringLeavesLinkLostSet) {
+  SetNamedPorts({}, true);
+  EXPECT_EQ(FindInstrumentPort(), QString());
+  EXPECT_TRUE(LinkLost());
+
+  SetNamedPorts({"/dev/erm-no-such-port"}, true);
+  EXPECT_EQ(FindInstrumentPort(), QString());
+  EXPECT_TRUE(LinkLost());
+  uint8_t b = 0;
+  EXPECT_FALSE(ReadMemory(0, &b, 1));
+}
+
+TEST_F(Discovery, NamedPortsComeFirstThenTheSystemsPortsOnceEach) {
+  QStringList system;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) system << info.systemLocation();
+  const QString a = live.PortName(), b = "/dev/erm-b";
+  SetNamedPorts({a, b, a}, false);
+  QStringList list{"stale"};
+  ListSerialPorts(list);
+  QStringList want{a, b};
+  for (const QString& s : system)
+    if (!want.contains(s)) want << s;
+  EXPECT_EQ(list, want);
+
+  SetNamedPorts({b}, true);
+  ListSerialPorts(list);
+  EXPECT_EQ(list, QStringList{b});
+}
+
+TEST_F(Discovery, OpenInstrumentPortOpensSettlesAndClearsLinkLost) {
+  EXPECT_EQ(OpenInstrumentPort(QString()), QString());
+  EXPECT_FALSE(PortIsOpen());
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(OpenInstrumentPort(live.PortName()), live.PortName());
+  EXPECT_GE(t.elapsed(), kSettleMs);
+  EXPECT_FALSE(LinkLost());
+  // An empty name leaves the open port alone.
+  EXPECT_EQ(OpenInstrumentPort(QString()), QString());
+  EXPECT_TRUE(PortIsOpen());
+  // A failed open keeps LinkLost as it was.
+  CloseLink();
+  EXPECT_EQ(OpenInstrumentPort("/dev/erm-no-such-port"), QString());
+  EXPECT_TRUE(LinkLost());
+}
+
+// ---- USB restart over a fake sysfs tree ----
+
+struct WaitCall {
+  int ms;
+  QByteArray authorized;  // the instrument's attribute while the wait ran
+};
+std::vector<WaitCall> g_waits;
+QString g_watched;
+
+void RecordWait(int ms) {
+  QFile f(g_watched);
+  f.open(QIODevice::ReadOnly);
+  g_waits.push_back({ms, f.readAll()});
+}
+
+void MakeDevice(const QDir& root, const QString& name, const char* vid, const char* pid, bool authorizedFile) {
+  ASSERT_TRUE(root.mkpath(name));
+  auto put = [&](const char* file, const QByteArray& text) {
+    QFile f(root.filePath(name + "/" + file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  if (vid) put("idVendor", QByteArray(vid) + "\n");
+  if (pid) put("idProduct", QByteArray(pid) + "\n");
+  if (authorizedFile) put("authorized", "1\n");
+  else ASSERT_TRUE(root.mkpath(name + "/authorized"));  // cannot be written, not even by root
+}
+
+TEST(UsbRestart, InstrumentDeviceIsDeauthorizedAndReauthorizedWithItsWaits) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  QDir root(tmp.path());
+  MakeDevice(root, "1-1", "04d8", "000a", true);     // the instrument
+  MakeDevice(root, "1-2", "04d8", "000b", true);     // same maker, other product
+  MakeDevice(root, "1-3", "04D8", "000A", false);    // the instrument, but not ours to switch
+  MakeDevice(root, "1-1:1.0", nullptr, nullptr, true);  // an interface, no identity
+  MakeDevice(root, "usb1", "1d6b", "0002", true);    // a root hub
+  g_watched = root.filePath("1-1/authorized");
+  g_waits.clear();
+
+  RestartUsbPortLinux(tmp.path().toStdString(), &RecordWait);
+
+  ASSERT_EQ(g_waits.size(), 2u);
+  EXPECT_EQ(g_waits[0].ms, 2000);
+  EXPECT_EQ(g_waits[0].authorized.left(1), "0");
+  EXPECT_EQ(g_waits[1].ms, 1100);
+  EXPECT_EQ(g_waits[1].authorized.left(1), "1");
+  for (const char* other : {"1-2", "1-1:1.0", "usb1"}) {
+    QFile f(root.filePath(QString(other) + "/authorized"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "1\n") << other;
+  }
+}
+
+TEST(UsbRestart, MissingSysfsIsNotAnError) {
+  g_waits.clear();
+  RestartUsbPortLinux("/nonexistent/erm/usb", &RecordWait);
+  EXPECT_TRUE(g_waits.empty());
+}
+
+}  // namespace
+}  // namespace erm::test
