@@ -1,0 +1,250 @@
+// info, backup, restore, live: the commands that work on the connected instrument with the same core
+// procedures as the window program (connection, image reads, state grid, adjustment files).
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/Commands.h"
+#include "link/DeviceImage.h"
+#include "link/Encodings.h"
+#include "link/Protocol.h"
+#include "mainwin/AdjustmentFile.h"
+#include "mainwin/Connection.h"
+#include "mainwin/StateGrid.h"
+
+namespace erm::cli {
+namespace {
+
+constexpr int kLivePollMs = 240;
+
+QString Hex8(uint32_t v) { return QString("%1").arg(v, 8, 16, QChar('0')).toUpper(); }
+QString Num(float v, int decimals = 2) { return QString::number(double(v), 'f', decimals); }
+
+// The connection's link steps: the USB restart unless --port names the ports, the port search and the
+// signature check. Prints the system's message on failure.
+bool ConnectDevice(Context& ctx, TDeviceImage& image, ConnectResult& r) {
+  ConnectOptions o;
+  o.namedPorts = ctx.namedPorts;
+  o.onlyNamed = !ctx.namedPorts.isEmpty();
+  o.restartUsb = ctx.namedPorts.isEmpty();
+  r = OpenInstrumentLink(image, o);
+  switch (r.status) {
+    case ConnectStatus::Connected:
+      return true;
+    case ConnectStatus::NotFound:
+      ctx.err << kStatusNotFound << "\n";
+      if (!r.deniedPorts.isEmpty()) ctx.err << DeniedPortsText(r.deniedPorts) << "\n";
+      break;
+    case ConnectStatus::VersionMismatch:
+      ctx.err << kStatusVersionMismatch << "\n";
+      ctx.err << (r.versionRead ? "Версия: " + Hex8(r.version) : QStringLiteral("Версия не прочитана"))
+              << "\n";
+      break;
+  }
+  ctx.err.flush();
+  return false;
+}
+
+// Connects and reads the image as the connection does, but writes nothing to the instrument.
+bool ConnectReadOnly(Context& ctx, TDeviceImage& image, ConnectResult& r, ImageReadReport& rep) {
+  if (!ConnectDevice(ctx, image, r)) return false;
+  rep = ReadImageBlocks(image, nullptr, ImageRepairs::ImageOnly);
+  if (!rep.linkUp) {
+    LinkLostExit(ctx);
+    return false;
+  }
+  return true;
+}
+
+QString CraneTypeText(uint16_t flags) {
+  switch (CraneTypeOf(flags)) {
+    case CraneType::TelescopicJib: return QStringLiteral("Стреловой кран с телескопической стрелой");
+    case CraneType::FixedJib: return QStringLiteral("Стреловой кран со стрелой фиксированной длины");
+    case CraneType::PipeLayer: return QStringLiteral("Кран - трубоукладчик");
+  }
+  return {};
+}
+
+QStringList SensorTexts(uint16_t flags) {
+  namespace F = CraneFlags;
+  QStringList s;
+  if (flags & F::AzimuthSensor) s << "датчик азимута";
+  if (flags & F::TiltSensor) s << "датчик кренов платформы";
+  if (flags & F::PowerLineSensor) s << "датчик опасного приближения к ЛЭП";
+  if (flags & F::WindSensor) s << "датчик силы ветра";
+  if (flags & F::HookLimiter)
+    s << ((flags & F::PowerLineSensor) ? "ограничитель подъема крюка (через датчик ЛЭП)"
+                                       : "ограничитель подъема крюка");
+  if (flags & F::AuxForceUsed)
+    s << ((flags & F::AuxIsHoistForce) ? "датчик усилия вспомогательного подъема"
+                                       : "датчик давления в штоке гидроцилиндра");
+  return s;
+}
+
+QString StoredNote(bool repaired) {
+  return repaired ? QStringLiteral(" (в приборе не задано, при соединении будет записано по умолчанию)")
+                  : QString();
+}
+
+int RunInfo(Context& ctx) {
+  if (!ctx.args.isEmpty()) return UsageError(ctx, "info takes no arguments");
+  TDeviceImage image;
+  ConnectResult r;
+  ImageReadReport rep;
+  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+
+  QTextStream& o = ctx.out;
+  const uint16_t f = image.Flags;
+  o << "Порт: " << r.portName << "\n";
+  o << "Версия: " << Hex8(r.version) << "\n";
+  o << "Наименование крана: " << image.CraneNameText() << "\n";
+  o << "Тип крана: " << CraneTypeText(f) << "\n";
+  o << "Флаги конфигурации: " << QString("%1").arg(f, 4, 16, QChar('0')).toUpper() << "\n";
+  o << "Датчики усилия (давления): "
+    << ((f & CraneFlags::ForceInStay) ? "Расположены в растяжке или г/цилиндре"
+                                      : "Расположены в грузовом канате")
+    << "\n";
+  const QStringList sensors = SensorTexts(f);
+  o << "Наличие датчиков: " << (sensors.isEmpty() ? QStringLiteral("нет") : sensors.join(", ")) << "\n";
+
+  const TModeTable& t = image.ModeTable;
+  if (t.RecordCount > TModeTable::kMaxRecords) {
+    o << "Записей режимов: " << t.RecordCount << " (таблица не заполнена)\n";
+  } else {
+    o << "Записей режимов: " << t.RecordCount << "\n";
+    for (int k = 0; k < t.RecordCount; ++k) {
+      const TModeRecord& m = t.Records[k];
+      QString line = QString("  %1. режим %2, стрела %3 м, юстировка %4,")
+                         .arg(k + 1, 2)
+                         .arg(m.ModeNo, 2)
+                         .arg(Num(m.BoomLength))
+                         .arg(m.AdjustIndex <= 23 ? QString::number(m.AdjustIndex + 1) : QStringLiteral("-"));
+      for (const TChartPoint& p : m.Points) line += QString(" %1 м %2 т;").arg(Num(p.Outreach), Num(p.Load));
+      line.chop(1);
+      if (!m.NotesText().isEmpty()) line += "  " + m.NotesText();
+      o << line << "\n";
+    }
+  }
+  o << "Грузоподъемность при телескопировании: " << Num(image.TelescopingCapacity) << " т"
+    << StoredNote(rep.telescopingCapacityRepaired) << "\n";
+  o << "Грузоподъемность при ускоренном подъеме: " << Num(image.FastLiftCapacity) << " т"
+    << StoredNote(rep.fastLiftCapacityRepaired) << "\n";
+  o << "Задержка отключения при перегрузке: " << Num(image.CutOffDelays.OverloadDelay / 10.0f, 1) << " c"
+    << StoredNote(rep.cutOffDelaysRepaired) << "\n";
+  o << "Задержка отключения при координатной защите: " << Num(image.CutOffDelays.CoordinateDelay / 10.0f, 1)
+    << " c" << StoredNote(rep.cutOffDelaysRepaired) << "\n";
+  return kExitOk;
+}
+
+int RunBackup(Context& ctx) {
+  if (ctx.args.size() != 1) return UsageError(ctx, "backup needs FILE");
+  TDeviceImage image;
+  ConnectResult r;
+  if (!ConnectDevice(ctx, image, r)) return kExitFailed;
+  SaveAdjustmentResult s;
+  {
+    TextProgress progress(ctx.err, "Чтение");
+    s = SaveAdjustmentFile(ctx.args[0], &progress);
+  }
+  if (!s.ok) {
+    if (LinkLost()) ctx.err << kTextSaveError << "\n" << kTextLinkLost << "\n";
+    else ctx.err << s.message << "\n";
+    return kExitFailed;
+  }
+  ctx.out << "Юстировка сохранена в файле " << s.fileName << "\n";
+  return kExitOk;
+}
+
+// Asks on the terminal; false for anything but yes.
+bool AskYes(Context& ctx, const QString& question) {
+  ctx.err << question << " [да/нет] ";
+  ctx.err.flush();
+  QTextStream in(stdin);
+  const QString answer = in.readLine().trimmed().toLower();
+  return answer == "да" || answer == "д" || answer == "yes" || answer == "y";
+}
+
+int RunRestore(Context& ctx) {
+  QStringList args = ctx.args;
+  const bool yes = args.removeAll("--yes") > 0;
+  if (args.size() != 1) return UsageError(ctx, "restore needs FILE");
+  if (!yes && !isatty(STDIN_FILENO))
+    return UsageError(ctx, "restore asks before it replaces the adjustment; without a terminal give --yes");
+  const QString file = args[0];
+
+  // The file is checked before the instrument is touched.
+  const AdjustmentFileCheck check = CheckAdjustmentFile(file);
+  if (check.status != AdjustmentFileStatus::Accepted) {
+    ctx.err << check.message << "\n";
+    return kExitFailed;
+  }
+
+  TDeviceImage image;
+  ConnectResult r;
+  ImageReadReport rep;
+  // The conversion needs the ForceSensorOffset the instrument holds before the restore.
+  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+  if (!yes && !AskYes(ctx, kTextReplaceQuestion)) {
+    ctx.err << "Юстировка не загружена.\n";
+    return kExitFailed;
+  }
+
+  RestoreAdjustmentResult res;
+  {
+    TextProgress progress(ctx.err, "Запись");
+    res = RestoreAdjustmentFile(file, image, &progress);
+  }
+  if (!res.ok) {
+    ctx.err << res.message << "\n";
+    return kExitFailed;
+  }
+  // As after the window's restore: the image is read again with its repairs, then the clock and the
+  // signature are written.
+  if (!ReadImageBlocks(image, nullptr, ImageRepairs::Write).linkUp) return LinkLostExit(ctx);
+  WriteClockAndSignature();
+  if (LinkLost()) return LinkLostExit(ctx);
+  ctx.out << "Юстировка загружена в прибор из файла " << file << "\n";
+  if (res.converted) ctx.out << "Показания датчиков усилия пересчитаны для новой версии прибора\n";
+  return kExitOk;
+}
+
+int RunLive(Context& ctx) {
+  uint32_t count = 1;
+  QStringList args = ctx.args;
+  if (!args.isEmpty()) {
+    if (args.size() != 2 || args[0] != "--count") return UsageError(ctx, "live takes only --count N");
+    if (!ParseNumber(args[1], count) || count == 0) return UsageError(ctx, "bad count: " + args[1]);
+  }
+  TDeviceImage image;
+  ConnectResult r;
+  ImageReadReport rep;
+  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) QThread::msleep(kLivePollMs);
+    if (!ReadMemory(mem::LiveBlock.addr, image.Live.raw.data(), mem::LiveBlock.len)) return LinkLostExit(ctx);
+    const StateGridCells cells = BuildStateGrid(image.Live, image.Flags);
+    for (int row = 1; row < kStateGridRows; ++row) {
+      const StateGridRow& c = cells[row];
+      if (c[0].isEmpty() && c[1].isEmpty() && c[2].isEmpty()) continue;
+      ctx.out << c[0] << "|" << c[1] << "|" << c[2] << "\n";
+    }
+    ctx.out << ModeLabelText(image.Live) << "\n\n";
+    ctx.out.flush();
+  }
+  return kExitOk;
+}
+
+const Registrar info({"info", "", RunInfo});
+const Registrar backup({"backup", "FILE", RunBackup});
+const Registrar restore({"restore", "FILE [--yes]", RunRestore});
+const Registrar live({"live", "[--count N]", RunLive});
+
+}  // namespace
+}  // namespace erm::cli
