@@ -40,7 +40,8 @@ enum class Scan {
   Discard,   // the first byte cannot start a valid request: drop it and scan again
 };
 Scan ScanRequest(const uint8_t* buf, size_t size, Request& out);
-// The reply the instrument sends to a valid request, given its memory (addr + n inside it).
+// The reply the instrument sends to a valid request, given its memory; empty (no reply) when the
+// addressed range lies outside the memory.
 QByteArray BuildReply(const Request& req, const uint8_t* frame, const Memory& mem);
 
 // ---- faults ----
