@@ -60,6 +60,16 @@ int main(int argc, char** argv) {
   std::printf("measured %.4f s, wire time %.4f s, ratio %.4f\n", seconds, wire, seconds / wire);
   std::printf("link CPU %.1f us per frame (%.4f s in all, %d progress updates)\n",
               cpu / double(frames) * 1e6, cpu, progress.positions);
+  // The same read with the line unpaced (bytes arrive in bursts, as from a USB device): the link's
+  // own cost per frame without one wake-up per paced byte.
+  vi.SetPacing(false);
+  const double cpu1 = ThreadCpuSeconds();
+  wall.restart();
+  const bool ok2 = erm::ReadMemory(0x30000, buf.data(), kLen, &progress);
+  const double seconds2 = double(wall.nsecsElapsed()) * 1e-9;
+  const double cpu2 = ThreadCpuSeconds() - cpu1;
+  if (ok2)
+    std::printf("unpaced: %.4f s, link CPU %.1f us per frame\n", seconds2, cpu2 / double(frames) * 1e6);
   erm::CloseLink();
   vi.Stop();
   return 0;

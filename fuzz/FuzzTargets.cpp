@@ -36,7 +36,9 @@ void FuzzFrameParser(const uint8_t* data, size_t size) {
     }
     if (req.size == 0 || req.size > size - pos) __builtin_trap();  // a frame must lie in the input
     const QByteArray reply = vi::BuildReply(req, data + pos, mem);
-    if (reply.size() != int(req.n) + 7) __builtin_trap();
+    // a range beyond the memory gets no reply; every other frame gets exactly n + 7 bytes
+    const bool inside = size_t(req.addr) + req.n <= mem.size();
+    if (reply.size() != (inside ? int(req.n) + 7 : 0)) __builtin_trap();
     pos += req.size;
   }
 }

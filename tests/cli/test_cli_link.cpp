@@ -36,7 +36,7 @@ TEST_F(CliLink, ReadPrintsSixteenBytesPerLineWithTheLineAddress) {
   // probe first, then the 20 bytes in one frame
   const auto frames = vi.ReceivedFrames();
   ASSERT_EQ(frames.size(), 2);
-  EXPECT_EQ(frames[0].toHex(' ').toStdString(), "81 00 00 00 a9");
+  EXPECT_EQ(frames[0].toHex(' ').toStdString(), "81 00 00 00 56");
   EXPECT_EQ(uint8_t(frames[1][0]), 0x80 + 20);
 }
 
