@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -77,6 +78,17 @@ void SetCellText(QTableWidget* grid, int row, int col, const QString& text) {
   QTableWidgetItem* it = grid->item(row, col);
   if (it->text() != text) it->setText(text);
 }
+
+// Menu bar items with half the usual margin around their captions.
+class CompactMenuBarStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuBarItem) s.rwidth() -= 6;
+    return s;
+  }
+};
 
 }  // namespace
 
@@ -170,6 +182,14 @@ bool TMaxVes_Form::Reachable(QAction* action) const {
 
 void TMaxVes_Form::BuildMenus() {
   using H = TMaxVes_Form;
+  // The captions carry their own spaces; a slightly smaller font and narrower item margins let all six
+  // menus fit into the fixed window width, also with a long port name in the first one.
+  QFont menuFont = menuBar()->font();
+  menuFont.setPointSizeF(menuFont.pointSizeF() * 0.9);
+  menuBar()->setFont(menuFont);
+  auto* menuStyle = new CompactMenuBarStyle;
+  menuStyle->setParent(this);
+  menuBar()->setStyle(menuStyle);
   N1 = AddMenu("N1", kConnectMenuCaption);
   N2 = AddItem(N1, "N2", QStringLiteral("Прибором"), &H::N2Click, QKeySequence(Qt::CTRL | Qt::Key_P));
   N12 = AddItem(N1, "N12", QStringLiteral("Имитатором прибора"), &H::N12Click);
@@ -289,11 +309,14 @@ void TMaxVes_Form::BuildClientArea() {
   {
     const QFontMetrics fm(StringGrid2->font());
     const int ch = fm.horizontalAdvance(QChar('0'));
-    StringGrid2->verticalHeader()->setDefaultSectionSize(fm.height() + 3);
-    StringGrid2->setColumnWidth(0, ch * 16 + 6);
-    StringGrid2->setColumnWidth(1, ch * 8 + 6);
-    StringGrid2->setColumnWidth(2, ch * 10 + 6);
-    const int w = ch * 34 + 18 + StringGrid2->verticalScrollBar()->sizeHint().width() + 4;
+    StringGrid2->verticalHeader()->setMinimumSectionSize(fm.height() + 2);
+    StringGrid2->verticalHeader()->setDefaultSectionSize(fm.height() + 2);
+    // the widest texts: "телескопирование" (16), " ----- " and "  STOP" (8), "  9.75 м" (8)
+    StringGrid2->setColumnWidth(0, ch * 17 + 8);
+    StringGrid2->setColumnWidth(1, ch * 8 + 8);
+    StringGrid2->setColumnWidth(2, ch * 9 + 8);
+    const int w = ch * 34 + 24 + 2 * StringGrid2->frameWidth() +
+                  StringGrid2->verticalScrollBar()->sizeHint().width();
     StringGrid2->setFixedWidth(w);
   }
   FillItems(StringGrid2, Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -317,7 +340,15 @@ void TMaxVes_Form::BuildClientArea() {
   StringGrid1->setFont(editorFont);
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
-  StringGrid1->verticalHeader()->setDefaultSectionSize(QFontMetrics(editorFont).height() + 4);
+  {
+    const QFontMetrics fm(editorFont);
+    const int ch = fm.horizontalAdvance(QChar('0'));
+    StringGrid1->verticalHeader()->setMinimumSectionSize(fm.height() + 3);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(fm.height() + 3);
+    // mode and adjustment numbers, boom length, four outreach/load pairs, notes of 24 characters
+    const int chars[12] = {4, 4, 7, 6, 6, 6, 6, 6, 6, 6, 6, 25};
+    for (int c = 0; c < 12; ++c) StringGrid1->setColumnWidth(c, ch * chars[c] + 8);
+  }
   FillItems(StringGrid1, Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   MakeHeadingRow(StringGrid1, 0);
   MakeHeadingRow(StringGrid1, 1);
@@ -703,8 +734,7 @@ void TMaxVes_Form::N5Click() {
   if (!Prompts().AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
   const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, image_, &progress_);
   ReadDeviceImage();
-  if (!r.ok)
-    Prompts().Message(AppCaption(), r.message.isEmpty() ? kTextRestoreFailed : r.message, PromptIcon::Error);
+  if (!r.ok) Prompts().Message(AppCaption(), r.message, PromptIcon::Error);
   Prompts().Beep();
 }
 

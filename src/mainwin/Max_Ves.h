@@ -32,9 +32,6 @@ inline constexpr int kPollIntervalMs = 240;
 inline const QString kMainCaptionDesign = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3");
 inline const QString kMainCaptionShown = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3.");
 inline const QString kConnectMenuCaption = QStringLiteral("    Соединить с     ");
-inline const QString kTextRestoreFailed = QStringLiteral(
-    "Юстировка загружена в прибор не полностью: передача прервалась. Проверьте связь с прибором и "
-    "загрузите файл ещё раз.");
 
 // Places a form in the middle of the screen's work area; a negative position becomes 0.
 void CenterForm(QWidget* form);

@@ -29,11 +29,6 @@ QMessageBox::Icon ToQt(PromptIcon icon) {
 IPrompts& Prompts() { return g_prompts ? *g_prompts : DefaultPrompts(); }
 void SetPrompts(IPrompts* prompts) { g_prompts = prompts; }
 
-QString AppCaption() {
-  const QString name = QApplication::applicationDisplayName();
-  return name.isEmpty() ? QStringLiteral("Юстировка") : name;
-}
-
 QWidget* QtPrompts::Owner() {
   if (QWidget* w = QApplication::activeWindow()) return w;
   return QApplication::activeModalWidget();

@@ -29,8 +29,9 @@ class IPrompts {
 IPrompts& Prompts();
 void SetPrompts(IPrompts* prompts);  // nullptr: the Qt service again
 
-// The title every message box of the program carries.
-QString AppCaption();
+// The application's title; every message box of the program carries it as its caption.
+inline const QString kApplicationTitle = QStringLiteral("Юстировка");
+inline QString AppCaption() { return kApplicationTitle; }
 
 class QtPrompts : public IPrompts {
  public:

@@ -22,6 +22,7 @@
 #include "mainwin/Connection.h"
 #include "mainwin/Forms.h"
 #include "mainwin/Max_Ves.h"
+#include "mainwin/Prompts.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The title of the program (taskbar, message boxes). Set as the application name rather than the
   // display name, which Linux window managers would append to every window caption.
-  QApplication::setApplicationName(QStringLiteral("Юстировка"));
+  QApplication::setApplicationName(erm::kApplicationTitle);
 
   Options o;
   QString error;

@@ -1,0 +1,204 @@
+// "Сохранить юстировку прибора в файле" and "Загрузить юстировку из файла в прибор" through the menu:
+// the dialogs, the messages, the beeps and the exact frames on the wire.
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "form_fixture.h"
+#include "mainwin/AdjustmentFile.h"
+
+namespace erm::test {
+namespace {
+
+const QString kFilter = QStringLiteral("Файлы юстировки прибора (*.fjp)");
+const QString kLinkLost = QStringLiteral("Нет связи с прибором!");
+
+class FilesTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    Connect();
+    ASSERT_TRUE(form->Timer2->isActive());
+    WaitTicks(1);
+    vi->ClearWireLog();
+  }
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+
+  QList<Frame> NonPollFrames() const {
+    QList<Frame> out;
+    for (const Frame& f : Frames())
+      if (!IsPoll(f)) out << f;
+    return out;
+  }
+
+  erm::vi::FaultRule Silent(bool writes, uint32_t addr) {
+    erm::vi::FaultRule r;
+    r.kind = erm::vi::FaultKind::NoReply;
+    r.frames = writes ? erm::vi::FrameKind::Write : erm::vi::FrameKind::Read;
+    r.addrLo = r.addrHi = addr;
+    return r;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(FilesTest, SaveReadsTheWholeAreaWithThePollStoppedAndBeeps) {
+  prompts.paths << dir.filePath("backup");
+  form->N4->trigger();
+
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::SaveFile);
+  EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Сохранить юстировку прибора в файле"));
+  EXPECT_EQ(prompts.shown[0].text, kFilter);
+  EXPECT_EQ(prompts.shown[0].folder, QCoreApplication::applicationDirPath());
+  EXPECT_EQ(prompts.beeps, 1);
+
+  QFile saved(dir.filePath("backup.fjp"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+
+  // only reads of the area, in address order, and no poll tick between them
+  const QList<Frame> frames = Frames();
+  ASSERT_FALSE(frames.isEmpty());
+  uint32_t next = mem::AdjustmentImageSave.addr;
+  for (const Frame& f : frames) {
+    ASSERT_FALSE(f.write) << f;
+    ASSERT_EQ(f.addr, next) << f;
+    next += f.n;
+  }
+  EXPECT_EQ(next, mem::AdjustmentImageSave.end());
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(FilesTest, CancelledSaveReadsNothingAndStillBeeps) {
+  form->N4->trigger();
+  EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_TRUE(NonPollFrames().isEmpty());
+}
+
+TEST_F(FilesTest, FailedSaveSaysSaveErrorLeavesNoFileAndThePollReportsTheLink) {
+  vi->AddFault(Silent(false, 0x7400));
+  prompts.paths << dir.filePath("broken.fjp");
+  form->N4->trigger();
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_EQ(prompts.shown[1].caption, QStringLiteral("Юстировка"));
+  EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Save Error !!!"));
+  EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_FALSE(QFile::exists(dir.filePath("broken.fjp")));
+  EXPECT_TRUE(WaitForStatus(kLinkLost));
+}
+
+TEST_F(FilesTest, RestoreClearsTheModeCountWaitsWritesRereadsAndBeeps) {
+  QByteArray image = vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
+  image.replace(mem::CraneName.addr - mem::DataVersion.addr, 4, "KC-2");
+  const QString file = Write("crane.fjp", image);
+  prompts.paths << file;
+  prompts.answers << true;
+  form->N5->trigger();
+
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::OpenFile);
+  EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Загрузить юстировку из файла в прибор"));
+  EXPECT_EQ(prompts.shown[0].text, kFilter);
+  EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Question);
+  EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Существующая юстировка будет заменена! Продолжить?"));
+  EXPECT_EQ(prompts.shown[1].icon, PromptIcon::Warning);
+  EXPECT_EQ(prompts.beeps, 1);
+
+  const QList<Frame> transfers = Transfers(Frames());
+  const QList<Frame> expected{
+      W(0x77A3, 1),    W(0x7000, 3904), R(0x7000, 4),   R(0x7786, 29), R(0x7784, 2),
+      R(0x77A3, 1490), R(0x7E15, 32),   R(0x30562, 5),  R(0x7E45, 8),  R(0x7EBF, 1),
+      R(0x7EB6, 4),    R(0x7EBA, 4),    R(0x7E3D, 2),   W(0x1F00A0, 5), W(0x7000, 4),
+  };
+  ASSERT_EQ(transfers, expected);
+  EXPECT_EQ(transfers[0].data, QByteArray(1, '\0'));
+  EXPECT_EQ(transfers[1].data, image.left(3904));
+  EXPECT_EQ(transfers.last().data, U32(kDataVersionCurrent));
+  // the instrument gets 300 ms without a valid mode before the area is rewritten
+  EXPECT_GE(transfers[1].timeUs - transfers[0].timeUs, 290'000);
+
+  EXPECT_EQ(vi->Peek(mem::DataVersion.addr + 4, 3900), image.mid(4, 3900));
+  EXPECT_EQ(form->Edit1->text(), QStringLiteral("KC-2"));
+  EXPECT_TRUE(form->Panel1->isVisible());
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString message;
+  };
+  const Case cases[] = {
+      {"alt.fjp", U32(0x55AA0406) + QByteArray(4000, '\x11'),
+       QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
+      {"short.fjp", U32(0x55AA0405) + QByteArray(96, '\x11'),
+       QStringLiteral("Файл юстировки слишком короткий: 100 байт, нужно не менее 3904!")},
+      {"tiny.fjp", QByteArray(2, '\x05'),
+       QStringLiteral("Файл юстировки слишком короткий: 2 байт, нужно не менее 3904!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.shown.clear();
+    prompts.paths << Write(c.name, c.bytes);
+    prompts.answers << true;
+    form->N5->trigger();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Message);
+    EXPECT_EQ(prompts.shown[1].caption, QStringLiteral("Юстировка"));
+    EXPECT_EQ(prompts.shown[1].text, c.message);
+    prompts.answers.clear();
+  }
+  // a file that is not there
+  prompts.shown.clear();
+  prompts.paths << dir.filePath("missing.fjp");
+  form->N5->trigger();
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_TRUE(prompts.shown[1].text.startsWith("Не удалось открыть файл " + dir.filePath("missing.fjp")));
+  // an accepted file, but the engineer says No
+  prompts.shown.clear();
+  prompts.paths << Write("good.fjp", vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+  prompts.answers << false;
+  form->N5->trigger();
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Question);
+  // and cancelling the open dialog
+  form->N5->trigger();
+
+  EXPECT_TRUE(NonPollFrames().isEmpty());
+  EXPECT_EQ(prompts.beeps, 0);
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(FilesTest, InterruptedRestoreSaysSoAndShowsTheLostLink) {
+  const QString file =
+      Write("crane.fjp", vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+  vi->AddFault(Silent(true, 0x7400));
+  prompts.paths << file;
+  prompts.answers << true;
+  form->N5->trigger();
+  ASSERT_EQ(prompts.shown.size(), 3);
+  EXPECT_EQ(prompts.shown[2].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_EQ(prompts.shown[2].text, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!"));
+  EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_TRUE(WaitForStatus(kLinkLost));
+  EXPECT_FALSE(form->Panel1->isVisible());
+  // nothing was written after the frame that got no answer
+  const QList<Frame> frames = NonPollFrames();
+  ASSERT_FALSE(frames.isEmpty());
+  EXPECT_EQ(frames.last(), W(0x73F0, 56));  // the frame holding 0x7400, on its second attempt
+}
+
+}  // namespace
+}  // namespace erm::test
