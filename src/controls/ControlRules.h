@@ -21,13 +21,18 @@ inline bool IsShowingAndEnabled(const QWidget* w) {
 // would not fit into textHeight pixels, so the text is never cut at the top or the bottom.
 QFont HeightFont(const QWidget* w, int textHeight);
 
-// Controls owned by owner whose class is exactly T, in creation order.
+// Controls owned by owner whose class is exactly T, in creation order. A window inside the owner (a
+// dialog parented to a form) owns its own controls.
 template <class T>
 QList<T*> ExactlyOfClass(QObject* owner) {
   QList<T*> found;
   if (!owner) return found;
-  for (T* c : owner->template findChildren<T*>())
-    if (typeid(*c) == typeid(T)) found.append(c);
+  auto* ownerWidget = qobject_cast<QWidget*>(owner);
+  for (T* c : owner->template findChildren<T*>()) {
+    if (typeid(*c) != typeid(T)) continue;
+    if (ownerWidget && c->window() != ownerWidget->window()) continue;
+    found.append(c);
+  }
   std::stable_sort(found.begin(), found.end(),
                    [](const T* a, const T* b) { return a->creationOrder() < b->creationOrder(); });
   return found;

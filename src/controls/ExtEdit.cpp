@@ -27,6 +27,10 @@ QString TExtEdit::DisplayText(Extended v) const { return u' ' + FormatValue(valu
 void TExtEdit::UpdateText() {
   setText(DisplayText(value_));
   update();
+  RefreshHint();
+}
+
+void TExtEdit::RefreshHint() {
   const int w = sizeHint().width();
   if (w != hintWidth_) {
     hintWidth_ = w;
@@ -48,13 +52,13 @@ void TExtEdit::setValue(Extended v) {
 void TExtEdit::setValueMin(Extended v) {
   valueMin_ = v;
   if (v > value_) setValue(v);
-  else UpdateText();  // the hint width follows the bounds
+  else RefreshHint();  // the width hint follows the bounds; typed text stays
 }
 
 void TExtEdit::setValueMax(Extended v) {
   valueMax_ = v;
   if (v < value_) setValue(v);
-  else UpdateText();
+  else RefreshHint();
 }
 
 void TExtEdit::setValueFormat(const QString& pattern) {

@@ -68,8 +68,9 @@ class TExtEdit : public QLineEdit {
   // Disables the control and sets the value 0 (clamped); disabled, it raises no event.
   void PassValue();
 
-  // The init or pass step of every control owned by Owner (any depth) whose class is exactly
-  // TExtEdit (a TSpinExtEdit does not count), in the order the controls were created.
+  // The init or pass step of every control of Owner's window (inside Owner, at any depth, but not
+  // inside another window such as a dialog parented to it) whose class is exactly TExtEdit (a
+  // TSpinExtEdit does not count), in the order the controls were created.
   static void InitAll(QObject* Owner);
   static void PassAll(QObject* Owner);
 
@@ -83,6 +84,7 @@ class TExtEdit : public QLineEdit {
  protected:
   QString DisplayText(Extended v) const;  // one blank, then the formatted value
   void UpdateText();
+  void RefreshHint();                     // tells the layout when the width hint changed
   virtual void LayoutInside() {}          // places the spin buttons
   void ApplyFontRule();
 
@@ -148,9 +150,15 @@ class TExtText : public QLabel {
   void setValue(Extended v);
   // Kept for the owner; they do not limit the value.
   Extended valueMin() const { return valueMin_; }
-  void setValueMin(Extended v) { valueMin_ = v; }
+  void setValueMin(Extended v) {
+    valueMin_ = v;
+    updateGeometry();  // the width hint covers the bounds' texts
+  }
   Extended valueMax() const { return valueMax_; }
-  void setValueMax(Extended v) { valueMax_ = v; }
+  void setValueMax(Extended v) {
+    valueMax_ = v;
+    updateGeometry();
+  }
   QString valueFormat() const { return valueFormat_; }
   void setValueFormat(const QString& pattern);
   QString valueCaption() const { return valueCaption_; }

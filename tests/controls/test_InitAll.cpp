@@ -1,5 +1,6 @@
 // InitAll / PassAll select the controls of exactly one class among everything a form owns, in the
 // order the controls were created.
+#include <QDialog>
 #include <QGroupBox>
 #include <algorithm>
 #include <type_traits>
@@ -35,6 +36,8 @@ class MixedForm : public QWidget {
     column->addWidget(named(new DerivedSpin(this), "Derived1"));
     column->addWidget(named(new TExtEdit(this), "ExtEdit2"));
     column->addWidget(early);  // reparented now
+    auto* child = new QDialog(this);  // a window of its own, with its own controls
+    named(new TSpinExtEdit(child), "ChildDialogSpin");
   }
 
  private:
