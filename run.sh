@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds the tool and shows it working against the virtual instrument: starts `ermctl virtual` on a
-# pseudo-terminal and reads the data-version signature and the live block from it.
+# Builds the tool and starts the window program `erm-service` against its built-in virtual instrument
+# ("Соединить с" -> "Имитатором прибора"). An optional argument picks the virtual instrument:
+# a profile (telescopic, fixed, pipelayer) or an adjustment file (.fjp).
+# Without a display ($DISPLAY empty) it takes the window's screenshots under a virtual X server into
+# ./screenshots instead and prints their paths.
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ ! -x build/src/cli/ermctl ]; then
-  ./test.sh >/dev/null 2>&1 || { echo "set-up failed; run ./test.sh to see why" >&2; exit 1; }
+if [ ! -f build/build.ninja ]; then
+  # first run: install what is missing, configure and build everything
+  ./test.sh >/dev/null 2>&1 || echo "note: ./test.sh did not pass; building the program anyway" >&2
 fi
-cmake --build build -j "$(nproc)" >/dev/null
-ERMCTL=build/src/cli/ermctl
-coproc VI { exec "$ERMCTL" virtual --profile "${1:-telescopic}"; }
-trap 'kill "$VI_PID" 2>/dev/null || true' EXIT
-read -r PORT <&"${VI[0]}"
-echo "virtual instrument on $PORT"
-"$ERMCTL" --port "$PORT" read 0x7000 4
-"$ERMCTL" --port "$PORT" read 0x82 58
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build build -j "$(nproc)" --target erm-service >/dev/null
+PROGRAM=build/src/mainwin/erm-service
+VIRTUAL=--virtual-instrument${1:+=$1}
+
+if [ -z "${DISPLAY:-}" ]; then
+  rm -rf screenshots
+  mkdir -p screenshots
+  xvfb-run -a "$PROGRAM" "$VIRTUAL" --screenshots screenshots 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2)
+else
+  exec "$PROGRAM" "$VIRTUAL"
+fi
