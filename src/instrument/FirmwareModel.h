@@ -24,9 +24,19 @@ class FirmwareModel {
   QDateTime InstrumentTime() const;
   bool SimulationOn(const Memory& mem) const;
 
+  // Seconds of built-in crane motion so far; tests start the motion at a chosen moment.
+  double MotionTime() const { return motionTime_; }
+  void SetMotionTime(double seconds) { motionTime_ = seconds; }
+
  private:
+  void WriteMotionInputs(Memory& mem) const;
+  void Refresh(Memory& mem, int elapsedMs);
+
   qint64 clockOffsetMs_ = 0;  // instrument time - PC time
   double motionTime_ = 0;     // seconds of built-in motion
+  float lastBoomLength_ = 0;  // for telling telescoping from a standing boom
+  bool haveLastBoomLength_ = false;
+  int powerLineRange_ = 0;    // 0..4, the range the power-line protection works in
 };
 
 }  // namespace erm::vi

@@ -1,0 +1,32 @@
+#pragma once
+// The sensor laws of the virtual cranes, shared by the profiles (which calibrate against them) and
+// the built-in crane motion (which produces sensor voltages with them). The boom angle sensor follows
+// the same law as the PC's crane simulator, so a profile's adjustment records also fit the voltages
+// the simulator sends.
+#include <cmath>
+
+#include "link/DeviceImage.h"
+
+namespace erm::vi {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline double Rad(double deg) { return deg * kPi / 180.0; }
+
+// Boom angle sensor: about 1.0 V at 69.9 degrees of elevation, about 4.0 V at 8.6 degrees.
+inline float OutreachSensorVolts(double elevationRad) { return float((1.22 - elevationRad) * 2.81 + 1.0); }
+
+// The value of a two-point calibration at a reading, and the reading that gives a value. A
+// calibration whose two values are equal (a fixed boom) maps every reading to that value and has no
+// inverse: the channel is then reported as not present (-1 V).
+inline double CalibrationValue(const TSensorCalibration& c, double reading) {
+  const double dr = double(c.Reading2) - c.Reading1;
+  if (std::fabs(dr) < 1e-9) return c.Value1;
+  return c.Value1 + (double(c.Value2) - c.Value1) / dr * (reading - c.Reading1);
+}
+inline double CalibrationReading(const TSensorCalibration& c, double value) {
+  const double dv = double(c.Value2) - c.Value1;
+  if (std::fabs(dv) < 1e-9) return -1.0;
+  return c.Reading1 + (double(c.Reading2) - c.Reading1) / dv * (value - c.Value1);
+}
+
+}  // namespace erm::vi
