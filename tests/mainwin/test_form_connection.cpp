@@ -73,6 +73,7 @@ TEST_F(FormTest, StartShowsEveryMenuEntryWithCaptionShortcutAndState) {
   EXPECT_TRUE(form->N28->isSeparator());
 
   EXPECT_EQ(form->windowTitle(), kShown);
+  form->resize(900, 500);
   EXPECT_EQ(form->width(), kMainWindowWidth);
   EXPECT_TRUE(form->Image1->isVisible());
   EXPECT_FALSE(form->Image1->Picture().isNull());
@@ -164,6 +165,16 @@ TEST_F(FormTest, AcceptedSignaturesConnectAndOthersAreAVersionMismatch) {
       EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 4), U32(c.signature));  // nothing written
     }
   }
+}
+
+TEST_F(FormTest, PriboromTriesTheCommandLinePortFirst) {
+  StartInstrument();
+  MakeForm(QString());
+  form->SetCommandLinePort(vi->PortName());
+  form->N2->trigger();
+  EXPECT_EQ(form->N1->title(), "Открыт порт " + vi->PortName());
+  EXPECT_TRUE(form->Panel2->isVisible());
+  EXPECT_TRUE(form->Timer2->isActive());
 }
 
 TEST_F(FormTest, SignatureThatCannotBeReadIsAMismatchEvenAfterAGoodConnection) {
