@@ -263,7 +263,7 @@ void FirmwareModel::WriteMotionInputs(Memory& mem) const {
   uint16_t aux = 0;
   if (t.flags & CraneFlags::WindSensor) {
     const double wind = 4.0 + 1.5 * std::sin(2 * kPi * time / 37.0) + std::sin(2 * kPi * time / 11.0);
-    aux = uint16_t(std::clamp(std::lround(CalibrationReading(t.wind, wind) * 10.0), 0L, 65535L));
+    aux = uint16_t(std::clamp(std::lround(Finite(CalibrationReading(t.wind, wind)) * 10.0), 0L, 65535L));
   } else if (t.flags & CraneFlags::PowerLineSensor) {
     aux = uint16_t(std::lround(300.0 + 200.0 * std::sin(2 * kPi * time / 90.0)));  // far from any line
   }

@@ -120,6 +120,9 @@ TEST(Profiles, AdjustmentAreaIsAConfiguredCrane) {
         previous = cap;
       }
     }
+    // Behind the count the table holds erased flash.
+    for (uint32_t a = mem::ModeTable.addr + 2 + TModeRecord::Size * t.RecordCount; a < mem::ModeTable.end(); ++a)
+      ASSERT_EQ(mem[a], 0xFF) << a;
     EXPECT_EQ(t.MaxModeNo, perMode.rbegin()->first);
     EXPECT_EQ(int(perMode.size()), c.modes);
     for (const auto& [mode, n] : perMode) {
