@@ -1,23 +1,24 @@
-// Entry points of the load chart editor and plot that the connection and the live poll call. The load
-// chart code replaces this file with the real editor and plot; until then the editor stays empty and
-// the chart area shows nothing.
-#include <QLineEdit>
-#include <QTableWidget>
-
+// The main window's entry points into the load chart editor and plot (src/charts), which the
+// connection procedure and the live poll call.
+#include "charts/LoadChartEditor.h"
+#include "charts/LoadChartPlot.h"
 #include "mainwin/Max_Ves.h"
 
 namespace erm {
 
-void TMaxVes_Form::ClearGrid(bool /*withDefaults*/) {
-  for (int r = 2; r < StringGrid1->rowCount(); ++r)
-    for (int c = 0; c < StringGrid1->columnCount(); ++c) StringGrid1->item(r, c)->setText(QString());
-  CheckPassed = false;
+LoadChartPlot& TMaxVes_Form::ChartPlot() {
+  if (!chartPlot_) chartPlot_ = new LoadChartPlot(*this);
+  return *chartPlot_;
 }
 
-void TMaxVes_Form::FillGrid() { Edit1->setText(Image().CraneNameText()); }
+LoadChartEditor& TMaxVes_Form::ChartEditor() {
+  if (!chartEditor_) chartEditor_ = new LoadChartEditor(*this, ChartPlot());
+  return *chartEditor_;
+}
 
-void TMaxVes_Form::PlaceLoadBars() {}
-
-void TMaxVes_Form::DrawLiveCurve(bool /*telescoping*/, bool /*fastLift*/) {}
+void TMaxVes_Form::ClearGrid(bool withDefaults) { ChartEditor().ClearGrid(withDefaults); }
+void TMaxVes_Form::FillGrid() { ChartEditor().FillGrid(); }
+void TMaxVes_Form::PlaceLoadBars() { ChartPlot().PlaceLoadBars(); }
+void TMaxVes_Form::DrawLiveCurve(bool telescoping, bool fastLift) { ChartPlot().DrawLiveCurve(telescoping, fastLift); }
 
 }  // namespace erm

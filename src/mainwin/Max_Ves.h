@@ -26,6 +26,9 @@ class QWidget;
 
 namespace erm {
 
+class LoadChartEditor;
+class LoadChartPlot;
+
 inline constexpr int kMainWindowWidth = 666;
 inline constexpr int kPollIntervalMs = 240;
 
@@ -93,6 +96,9 @@ class TMaxVes_Form : public QMainWindow {
   void FillGrid();
   void PlaceLoadBars();
   void DrawLiveCurve(bool telescoping, bool fastLift);
+  // The editor and the plot themselves (src/charts), made on first use.
+  LoadChartEditor& ChartEditor();
+  LoadChartPlot& ChartPlot();
 
   // ---- menu handlers ----
   void N2Click();
@@ -219,6 +225,8 @@ class TMaxVes_Form : public QMainWindow {
   bool pictureRemoved_ = false;
   int timer2Tag_ = 0;
   uint16_t prevFlags_ = 0;
+  LoadChartEditor* chartEditor_ = nullptr;
+  LoadChartPlot* chartPlot_ = nullptr;
 };
 
 }  // namespace erm

@@ -1,0 +1,145 @@
+#pragma once
+// The load chart editor in the middle panel of the main window: the grid StringGrid1 with one mode
+// record per data row, the buttons "ОЧИСТИТЬ", "ЗАГРУЗИТЬ", "ПРОВЕРИТЬ", "ПРИМЕНИТЬ", the row
+// commands of the grid's popup menu and the crane name field. It works on the main window's widgets
+// and editor state (Modified, NameChanged, CheckPassed) and draws through the plot.
+#include <QObject>
+#include <QStyledItemDelegate>
+#include <array>
+#include <functional>
+
+#include "charts/LoadChartRules.h"
+#include "link/DeviceImage.h"
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace erm {
+
+class TMaxVes_Form;
+class LoadChartPlot;
+class LoadChartEditor;
+
+inline const QString kChartTableCaption = QStringLiteral("Таблица грузоподъёмности");
+inline const QString kClearQuestion = QStringLiteral("Все данные будут удалены! Вы уверены?");
+inline const QString kLoadQuestion = QStringLiteral("Данные будут загружены из прибора! Продолжить?");
+inline const QString kTableUnreadable = QStringLiteral("Таблица прибора не заполнена");
+inline const QString kNoteCounterweightOff = QStringLiteral("Контр-груз снят");
+inline const QString kNoteCounterweightPressed = QStringLiteral("Контр-груз прижат");
+inline const QString kNoteCounterweightSwung = QStringLiteral("Контр-груз откинут");
+
+// The grid's cell editor: its text is the cell's text at every keystroke, and its keys go through
+// the editor's key rules first.
+class TChartCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  TChartCellDelegate(LoadChartEditor& editor, QObject* parent);
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  LoadChartEditor& editor_;
+};
+
+class LoadChartEditor : public QObject {
+  Q_OBJECT
+ public:
+  LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot);
+
+  // ---- the windows that take the editor's current record, once they exist ----
+  struct DialogHooks {
+    std::function<bool()> outreachDialogOpen;                   // TJustVylet_Form visible
+    std::function<void(const TModeRecord&)> showForRecord;      // its ShowForRecord
+    std::function<void()> closeOutreachDialog;
+    std::function<bool()> lengthDialogOpen;                     // TDlinaJust2_Form visible
+    std::function<void(uint8_t)> showMode;                      // its ShowMode
+  };
+  DialogHooks Hooks;
+  // "вылет и вес груза": the current row's record, parsed now.
+  const TModeRecord& RecordForOutreachDialog();
+  // "длину стрелы": the mode number of the current record.
+  uint8_t ModeForLengthDialog() const { return WorkRecord.ModeNo; }
+
+  // ---- row operations ----
+  TModeRecord ParseRow(int r);  // also fills WorkRecord
+  void ShowRow(const TModeRecord& record, int r);
+  void NormalizeCell();
+  void DrawRowCurve(int r, int width);
+  void SelectRowCells(int r);
+  void ClearGrid(bool withDefaults);
+  void FillGrid();
+  void SortRows();
+
+  // ---- handlers ----
+  void StringGrid1SelectCell(int col, int row);
+  void StringGrid1Exit();
+  // The key rules; key becomes 0 when the key is dropped ('\r' is Enter, '\b' Backspace).
+  void StringGrid1KeyPress(QChar& key);
+  void StringGrid1SetEditText();
+  void Edit1Change();
+  void Button1Click();  // "ОЧИСТИТЬ"
+  void Button2Click();  // "ЗАГРУЗИТЬ"
+  void Button3Click();  // "ПРОВЕРИТЬ"
+  void Button4Click();  // "ПРИМЕНИТЬ"
+  void N31Click();      // "Сдвинуть вниз"
+  void N32Click();      // "Копировать строку"
+  void N33Click();      // "Копировать и удалить строку"
+  void N34Click();      // "Вставить строку"
+
+  // Moves the grid's current cell as a click would (the cell-change handler runs).
+  void SelectCell(int row, int col);
+  QString Cell(int row, int col) const;
+  void SetCell(int row, int col, const QString& text);
+
+  // ---- editor state ----
+  int CurrentRow = kFirstDataRow;
+  int CurrentCol = 0;
+  TModeRecord WorkRecord;
+  TModeRecord ClipRecord;
+  int ValidCount = 0;
+  uint8_t MaxMode = 0;
+  int SelectRowPauseMs = 50;  // how long a checked row stays highlighted
+
+  QMenu* PopupMenu1 = nullptr;
+  QAction* N31 = nullptr;
+  QAction* N32 = nullptr;
+  QAction* N33 = nullptr;
+  QAction* N34 = nullptr;
+  std::array<QLabel*, 4> PointCaptions{};  // "Точка_1".."Точка_4"
+  QLabel* UnreadableMark = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class TChartCellDelegate;
+  bool FilterEditorKey(QLineEdit* line, QKeyEvent* key);
+  void EditorTextChanged(QLineEdit* line, int row, int col);
+  void CurrentCellChanged(int row, int col);
+  void FocusChanged(QWidget* old, QWidget* now);
+  void ShowPopup(const QPoint& globalPos);
+  void EnsureEditorOpen();
+  void PlaceCaptions();
+  void PlaceUnreadableMark();
+  void MarkEdited();
+  void StopPoll();
+  void RestartPoll();
+  GridRows ReadRows() const;
+  void WriteRows(const GridRows& rows);
+  bool InGrid(const QWidget* w) const;
+
+  TMaxVes_Form& form_;
+  LoadChartPlot& plot_;
+  TChartCellDelegate* delegate_ = nullptr;
+  int quietSelect_ = 0;        // programmatic moves of the current cell run no handler
+  mutable int quietEditor_ = 0;  // programmatic editor texts are no edit of the engineer
+};
+
+}  // namespace erm

@@ -1,0 +1,269 @@
+#include "charts/LoadChartRules.h"
+
+#include <cmath>
+#include <limits>
+
+#include "charts/Curves.h"
+#include "link/Encodings.h"
+
+namespace erm {
+
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Scans the number grammar of the cells; returns the text without its leading blanks when it is a
+// complete number of the kind asked for.
+std::optional<QString> NumberText(const QString& text, bool integer) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && text[i] == u' ') ++i;
+  const qsizetype start = i;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+  qsizetype digits = 0;
+  while (i < n && IsDigit(text[i])) ++i, ++digits;
+  if (!integer) {
+    if (i < n && text[i] == u'.') {
+      ++i;
+      while (i < n && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits > 0 && i < n && (text[i] == u'e' || text[i] == u'E')) {
+      ++i;
+      if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+      qsizetype expDigits = 0;
+      while (i < n && IsDigit(text[i])) ++i, ++expDigits;
+      if (expDigits == 0) return std::nullopt;
+    }
+  }
+  if (digits == 0 || i != n) return std::nullopt;
+  return text.mid(start);
+}
+
+// A cell value that fits the record's float field.
+bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()); }
+
+int PointOfColumn(int column) { return (column - kColFirstPoint) / 2; }
+
+QString ShowPointValue(float v) {
+  return (v > 0.009f && v < 999.99f) ? FormatFixed(QStringLiteral("#0.00"), v) : QString();
+}
+
+}  // namespace
+
+std::optional<int> ParseIntegerCell(const QString& text) {
+  const std::optional<QString> t = NumberText(text, true);
+  if (!t) return std::nullopt;
+  bool ok = false;
+  const int v = t->toInt(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+std::optional<float> ParseNumberCell(const QString& text) {
+  const std::optional<QString> t = NumberText(text, false);
+  if (!t) return std::nullopt;
+  bool ok = false;
+  const double v = t->toDouble(&ok);  // QString::toDouble uses the C locale: "." whatever the desktop says
+  if (!ok || !FitsFloat(v)) return std::nullopt;
+  return float(v);
+}
+
+TModeRecord ParseRowCells(const RowCells& cells) {
+  TModeRecord r;
+  const std::optional<int> mode = ParseIntegerCell(cells[kColMode]);
+  r.ModeNo = (mode && IsValidModeNo(*mode)) ? uint8_t(*mode) : 0xFF;
+  // The shown number is AdjustIndex + 1. A number that would not fit the byte counts as none rather
+  // than wrapping round into a valid index.
+  const std::optional<int> adjust = ParseIntegerCell(cells[kColAdjust]);
+  r.AdjustIndex = (adjust && *adjust >= 1 && *adjust <= 256) ? uint8_t(*adjust - 1) : 0xFF;
+  r.BoomLength = ParseNumberCell(cells[kColBoom]).value_or(kNoBoomLength);
+  for (int i = 0; i < 4; ++i) {
+    r.Points[size_t(i)].Outreach = ParseNumberCell(cells[size_t(kColFirstPoint + 2 * i)]).value_or(0.0f);
+    r.Points[size_t(i)].Load = ParseNumberCell(cells[size_t(kColFirstPoint + 2 * i + 1)]).value_or(0.0f);
+  }
+  r.SetNotesText(cells[kColNotes]);
+  return r;
+}
+
+RowCells ShowRowCells(const TModeRecord& r) {
+  RowCells cells;
+  if (IsValidModeNo(r.ModeNo)) cells[kColMode] = FormatInt(3, r.ModeNo);
+  if (r.AdjustIndex < 25) cells[kColAdjust] = FormatInt(3, r.AdjustIndex + 1);
+  if (r.BoomLength < 99.99f) cells[kColBoom] = FormatFixed(QStringLiteral("##0.00"), r.BoomLength);
+  for (int i = 0; i < 4; ++i) {
+    cells[size_t(kColFirstPoint + 2 * i)] = ShowPointValue(r.Points[size_t(i)].Outreach);
+    cells[size_t(kColFirstPoint + 2 * i + 1)] = ShowPointValue(r.Points[size_t(i)].Load);
+  }
+  cells[kColNotes] = r.NotesText();
+  return cells;
+}
+
+QString NormalizeCellText(int column, const QString& text) {
+  const QString t = text.trimmed();
+  if (column == kColNotes) return t;
+  if (column == kColMode) {
+    const std::optional<int> n = ParseIntegerCell(t);
+    return (n && IsValidModeNo(*n)) ? FormatInt(3, *n) : QString();
+  }
+  if (column == kColAdjust) {
+    const std::optional<int> n = ParseIntegerCell(t);
+    return (n && *n >= 1 && *n <= 24) ? FormatInt(3, *n) : QString();
+  }
+  if (column >= kColBoom && column <= kColLastPoint) {
+    const std::optional<float> x = ParseNumberCell(t);
+    if (!x || !(*x >= 0)) return QString();
+    return FormatFixed(column == kColBoom ? QStringLiteral("##0.00") : QStringLiteral("#0.00"), *x);
+  }
+  return QString();
+}
+
+bool SortGridRows(GridRows& rows) {
+  bool anySwap = false;
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int r = 0; r + 1 < kDataRows; ++r) {
+      const TModeRecord a = ParseRowCells(rows[size_t(r)]);
+      const TModeRecord b = ParseRowCells(rows[size_t(r + 1)]);
+      if (a.ModeNo > b.ModeNo || (a.ModeNo == b.ModeNo && a.BoomLength > b.BoomLength)) {
+        rows[size_t(r)] = ShowRowCells(b);
+        rows[size_t(r + 1)] = ShowRowCells(a);
+        swapped = anySwap = true;
+      }
+    }
+  }
+  return anySwap;
+}
+
+int FilledNumberCells(const RowCells& cells) {
+  int n = 0;
+  for (int c = 0; c <= kColLastPoint; ++c)
+    if (!cells[size_t(c)].trimmed().isEmpty()) ++n;
+  return n;
+}
+
+TableCheck CheckGridRows(const GridRows& rows) {
+  TableCheck check;
+  // completeness: the first row that is not full ends the table; a partly filled one is an error
+  int r = 0;
+  for (; r < kDataRows; ++r) {
+    check.scannedComplete = r + 1;
+    if (FilledNumberCells(rows[size_t(r)]) < kColLastPoint + 1) break;
+  }
+  if (r < kDataRows && FilledNumberCells(rows[size_t(r)]) > 0) {
+    check.failedRow = r;
+    return check;
+  }
+  // the table that will be written: the leading valid records
+  for (r = 0; r < kDataRows; ++r) {
+    check.scannedValid = r + 1;
+    if (!ParseRowCells(rows[size_t(r)]).IsValid()) break;
+    ++check.validCount;
+  }
+  for (r = 0; r < check.validCount; ++r)
+    check.maxMode = std::max(check.maxMode, ParseRowCells(rows[size_t(r)]).ModeNo);
+  check.passed = true;
+  return check;
+}
+
+QString CheckFailureText(const QString& reason) {
+  return QStringLiteral("В выделенной строке ") + reason + QStringLiteral("!");
+}
+
+CurveDrawing CurvePoints(const TDeviceImage& image, const TModeRecord& r) {
+  CurveDrawing d;
+  if (!r.IsValid()) return d;
+  d.valid = true;
+  const float first = r.Points[0].Outreach;
+  const float last = r.Points[3].Outreach;
+  d.base = QPointF(first, 0);
+  const float step = (last - first) / float(kCurveSteps);
+  const float end = last + step;
+  if (step < kMinCurveStep) return d;
+  d.points.reserve(kCurveSteps + 3);
+  float x = first;
+  do {
+    d.points.append(QPointF(x, CapacityAt(image, r, x)));
+    const float next = x + step;
+    // Outreaches so large that the step no longer moves a float would never reach the end.
+    if (!(next > x) || d.points.size() > kCurveSteps + 2) break;
+    x = next;
+  } while (!(x > end));
+  return d;
+}
+
+TiltFactors TiltDerating(int tiltLong, int tiltCross, const TTiltCapacityReduction& reduction) {
+  TiltFactors k;
+  k.longitudinal = 1.0f - std::fabs(float(tiltLong) * reduction.PerDegreeLong);
+  k.cross = 1.0f - std::fabs(float(tiltCross) * reduction.PerDegreeCross);
+  return k;
+}
+
+bool LiveCurveNeedsRedraw(const LiveCurveKey& last, const LiveCurveKey& now) {
+  // Written so that a factor or length that holds no number (erased coefficients) always redraws
+  // rather than freezing an old curve.
+  const bool same = now.recordIndex == last.recordIndex &&
+                    std::fabs(last.boomLength - now.boomLength) <= kLiveBoomLengthTolerance &&
+                    std::fabs(now.kLong - last.kLong) <= kLiveTiltTolerance &&
+                    std::fabs(now.kCross - last.kCross) <= kLiveTiltTolerance &&
+                    now.telescoping == last.telescoping && now.fastLift == last.fastLift;
+  return !same;
+}
+
+LiveCurveKey LiveCurveKeyOf(const TDeviceImage& image, bool telescoping, bool fastLift) {
+  const TiltFactors k = TiltDerating(image.Live.TiltLong(), image.Live.TiltCross(), image.TiltCapacityReduction);
+  LiveCurveKey key;
+  key.recordIndex = image.Live.ModeRecordIndex();
+  key.boomLength = image.Live.BoomLength();
+  key.kLong = k.longitudinal;
+  key.kCross = k.cross;
+  key.telescoping = telescoping;
+  key.fastLift = fastLift;
+  return key;
+}
+
+std::optional<TModeRecord> LiveCurveRecord(const TDeviceImage& image, const LiveCurveKey& key) {
+  if (key.recordIndex < 0 || key.recordIndex >= TModeTable::kMaxRecords) return std::nullopt;
+  TModeRecord r = BlendModeRecord(image, key.recordIndex, key.boomLength);
+  for (TChartPoint& p : r.Points) {
+    const float derated = p.Load * key.kLong;
+    p.Load = derated * key.kCross;
+  }
+  return r;
+}
+
+std::optional<LoadBarsGeometry> PlaceLoadBarsGeometry(float load, float capacity, float outreach,
+                                                      const PixelMap& xPix, const PixelMap& yPix,
+                                                      int chartWidth) {
+  const float w = load;
+  const float p = capacity;
+  float v = p > w ? w : p;
+  if (v < 0) v = 0;
+  const double values[] = {yPix(v), yPix(0), xPix(outreach), yPix(w), yPix(p)};
+  for (double d : values)
+    if (!std::isfinite(d) || std::fabs(d) > 1e6) return std::nullopt;
+  const int zero = int(std::lround(values[1]));
+  int top = int(std::lround(values[0]));
+  if (top > zero - kLoadBarMinHeight) top = zero - kLoadBarMinHeight;
+  int x = int(std::lround(values[2]));
+  if (x < 5) x = 5;
+  if (x > chartWidth - 10) x = chartWidth - 10;
+  const int left = x - 3;
+  LoadBarsGeometry g;
+  g.yellow = {left, top, kLoadBarWidth, zero - top};
+  const int h = p > w ? 0 : int(std::lround(values[3])) - int(std::lround(values[4]));
+  g.red = {left, top + h, kLoadBarWidth, -h};
+  return g;
+}
+
+bool LoadBarsVisible(bool blink, int tick) { return !blink || (tick & 1) != 0; }
+
+std::optional<int> PointMarkerLeft(int column, const TModeRecord& work, const PixelMap& xPix) {
+  if (column < kColFirstPoint || column > kColLastPoint) return std::nullopt;
+  const float outreach = work.Points[size_t(PointOfColumn(column))].Outreach;
+  if (!(outreach > 0)) return std::nullopt;
+  const double x = xPix(outreach);
+  if (!std::isfinite(x) || std::fabs(x) > 1e6) return std::nullopt;
+  return int(std::lround(x)) - 3;
+}
+
+}  // namespace erm
