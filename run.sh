@@ -6,10 +6,8 @@
 # ./screenshots instead and prints their paths.
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ ! -f build/build.ninja ]; then
-  # first run: install what is missing, configure and build everything
-  ./test.sh >/dev/null 2>&1 || echo "note: ./test.sh did not pass; building the program anyway" >&2
-fi
+. scripts/deps.sh
+erm_install_deps
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
