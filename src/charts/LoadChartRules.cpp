@@ -199,12 +199,16 @@ TiltFactors TiltDerating(int tiltLong, int tiltCross, const TTiltCapacityReducti
 }
 
 bool LiveCurveNeedsRedraw(const LiveCurveKey& last, const LiveCurveKey& now) {
-  // Written so that a factor or length that holds no number (erased coefficients) always redraws
-  // rather than freezing an old curve.
+  // The tolerances are meant as read: 20.1 m after 20.0 m is a change of 0.1 m although the two floats
+  // lie a hair further apart, so each gets a margin far below anything the sensors resolve. Written so
+  // that a factor or length that holds no number (erased coefficients) always redraws rather than
+  // freezing an old curve.
+  constexpr float kLengthMargin = 1e-4f;
+  constexpr float kFactorMargin = 1e-6f;
   const bool same = now.recordIndex == last.recordIndex &&
-                    std::fabs(last.boomLength - now.boomLength) <= kLiveBoomLengthTolerance &&
-                    std::fabs(now.kLong - last.kLong) <= kLiveTiltTolerance &&
-                    std::fabs(now.kCross - last.kCross) <= kLiveTiltTolerance &&
+                    std::fabs(last.boomLength - now.boomLength) <= kLiveBoomLengthTolerance + kLengthMargin &&
+                    std::fabs(now.kLong - last.kLong) <= kLiveTiltTolerance + kFactorMargin &&
+                    std::fabs(now.kCross - last.kCross) <= kLiveTiltTolerance + kFactorMargin &&
                     now.telescoping == last.telescoping && now.fastLift == last.fastLift;
   return !same;
 }
