@@ -72,6 +72,9 @@ LoadChartPlot::LoadChartPlot(TMaxVes_Form& form) : QObject(&form), form_(form) {
   Chart->setAnimationOptions(QChart::NoAnimation);
   Chart->setBackgroundRoundness(0);
   Chart->setBackgroundBrush(QColor(250, 250, 250));
+  // a soft grey under the curves, so that the yellow live curve stands out from the paper
+  Chart->setPlotAreaBackgroundBrush(QColor(226, 230, 236));
+  Chart->setPlotAreaBackgroundVisible(true);
 
   Chart1 = new QChartView(Chart, form.ChartArea);
   Chart1->setObjectName("Chart1");
@@ -158,8 +161,12 @@ void LoadChartPlot::PlaceCaptions() {
   LoadCaption->move(4, 1);
   OutreachCaption->move(w - OutreachCaption->width() - 6, h - OutreachCaption->height() - 1);
   if (QLabel* mode = form_.Label4; mode && mode->parentWidget() == Chart1->viewport()) {
-    mode->adjustSize();
-    mode->move(4, h - mode->height() - 1);
+    // the poll changes the text on every tick: room for the longest one, so it is never cut
+    const QFontMetrics fm(mode->font());
+    const int textWidth = std::max(fm.horizontalAdvance(QStringLiteral("Текуший режим № 15")),
+                                   fm.horizontalAdvance(QStringLiteral("Режим не найден!"))) + 8;
+    const int width = std::min(textWidth, std::max(0, OutreachCaption->x() - 8));
+    mode->setGeometry(4, h - fm.height() - 3, width, fm.height() + 2);
     mode->raise();
   }
   LoadCaption->raise();

@@ -1,0 +1,431 @@
+// The load chart editor in the connected main window: typing with its key rules, tidying cells,
+// sorting and checking, the table write with its exact frames, the buttons and the row commands.
+#include <QAction>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "ChartFormFixture.h"
+#include "charts/ModeTable.h"
+
+namespace erm::test {
+namespace {
+
+const QStringList kRowMode2 = {"2", "1", "20", "4", "10", "6", "8", "10", "4", "14", "2", "Б"};
+const QStringList kRowMode1 = {"1", "2", "30", "5", "12", "7", "9", "11", "5", "16", "2.5"};
+const QStringList kRowMode11 = {"11", "1", "10", "3", "6", "5", "5", "8", "3", "12", "1"};
+
+TModeRecord RecordOf(const QStringList& cells) {
+  TModeRecord r;
+  r.ModeNo = uint8_t(cells[0].toInt());
+  r.AdjustIndex = uint8_t(cells[1].toInt() - 1);
+  r.BoomLength = cells[2].toFloat();
+  for (int i = 0; i < 4; ++i) {
+    r.Points[size_t(i)].Outreach = cells[3 + 2 * i].toFloat();
+    r.Points[size_t(i)].Load = cells[4 + 2 * i].toFloat();
+  }
+  if (cells.size() > 11) r.SetNotesText(cells[11]);
+  return r;
+}
+
+QByteArray Bytes(const TModeTable& t) {
+  QByteArray b(TModeTable::Size, 0);
+  t.ToBytes(std::span(reinterpret_cast<uint8_t*>(b.data()), size_t(b.size())));
+  return b;
+}
+
+class ChartEditor : public ChartFormTest {};
+
+TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
+  ConnectEmpty();
+  struct Case {
+    int col;
+    const char* typed;
+    const char* whileTyping;
+    const char* left;
+  } cases[] = {
+      {2, "12,5", "12.5", " 12.50"},  // comma to point, then the tidy form
+      {0, "-a1", "1", "  1"},         // no sign, no letters
+      {0, "9", "9", ""},              {0, "18", "18", ""},    {0, "11", "11", " 11"},
+      {1, "25", "25", ""},            {1, "0", "0", ""},      {1, "24", "24", " 24"},
+      {3, "3,25", "3.25", " 3.25"},   {4, "1e5", "15", "15.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(2, c.col, QString::fromUtf8(c.typed));
+    EXPECT_EQ(CellEditor()->text(), QString::fromUtf8(c.whileTyping));
+    EXPECT_EQ(Cell(2, c.col), QString::fromUtf8(c.whileTyping));  // the cell follows every key
+    Editor().SelectCell(3, c.col);
+    EXPECT_EQ(Cell(2, c.col), QString::fromUtf8(c.left));
+  }
+  // Backspace passes
+  Type(2, 2, "123");
+  QTest::keyClick(CellEditor(), Qt::Key_Backspace);
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("12"));
+}
+
+TEST_F(ChartEditor, EditsSetModifiedAndEnableCheckAndApply) {
+  ConnectEmpty();
+  EXPECT_FALSE(form->Modified);
+  EXPECT_TRUE(form->CheckPassed);
+  EXPECT_FALSE(form->Button3->isEnabled());
+  EXPECT_FALSE(form->Button4->isEnabled());
+  Type(2, 0, "x");  // a dropped key changes nothing
+  EXPECT_FALSE(form->Modified);
+  EXPECT_FALSE(form->Button3->isEnabled());
+  Type(2, 0, "1");
+  EXPECT_TRUE(form->Modified);
+  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_TRUE(form->Button3->isEnabled());
+  EXPECT_TRUE(form->Button4->isEnabled());
+}
+
+TEST_F(ChartEditor, NotesTakeTwentyFourCharacters) {
+  ConnectEmpty();
+  Type(2, kColNotes, QStringLiteral("Контр-груз снят, стрела 10 м"));
+  EXPECT_EQ(Cell(2, kColNotes), QStringLiteral("Контр-груз снят, стрела "));
+  EXPECT_EQ(Cell(2, kColNotes).size(), 24);
+  EXPECT_TRUE(form->Button4->isEnabled());
+  Editor().SelectCell(2, 0);
+  EXPECT_EQ(Cell(2, kColNotes), QStringLiteral("Контр-груз снят, стрела"));  // trimmed when left
+}
+
+TEST_F(ChartEditor, EnterTidiesTheCellAndDrawsTheRowWideInPlace) {
+  ConnectEmpty();
+  TypeRow(2, kRowMode2);
+  Type(2, 2, "20,5");
+  PressEnter();
+  EXPECT_EQ(Cell(2, 2), QStringLiteral(" 20.50"));
+  EXPECT_EQ(Grid()->currentRow(), 2);
+  EXPECT_EQ(Grid()->currentColumn(), 2);
+  ASSERT_NE(CellEditor(), nullptr);  // the editor stays on the cell
+  QLineSeries* s = Plot().RowSeries(2);
+  EXPECT_GT(s->count(), 100);
+  EXPECT_EQ(s->pen().width(), 3);
+  EXPECT_EQ(s->pen().color(), kRowCurveColour);
+  // leaving the row draws it thin, the new current row wide
+  TypeRow(3, kRowMode1);
+  EXPECT_EQ(Plot().RowSeries(2)->pen().width(), 1);
+  Editor().SelectCell(2, 0);
+  EXPECT_EQ(Plot().RowSeries(3)->pen().width(), 1);
+  EXPECT_EQ(Plot().RowSeries(2)->pen().width(), 2);
+}
+
+TEST_F(ChartEditor, CheckSortsByModeAndBoomLength) {
+  ConnectEmpty();
+  const QStringList a = {"2", "1", "20", "4", "10", "6", "8", "10", "4", "14", "2"};
+  QStringList b = a, c = a;
+  b[0] = "1", b[2] = "30";
+  c[0] = "1", c[2] = "10";
+  TypeRow(2, a);
+  TypeRow(3, b);
+  TypeRow(4, c);
+  form->Button3->click();
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  EXPECT_EQ(Cell(2, 0) + Cell(2, 2), QStringLiteral("  1 10.00"));
+  EXPECT_EQ(Cell(3, 0) + Cell(3, 2), QStringLiteral("  1 30.00"));
+  EXPECT_EQ(Cell(4, 0) + Cell(4, 2), QStringLiteral("  2 20.00"));
+  EXPECT_TRUE(form->CheckPassed);
+  EXPECT_EQ(Editor().ValidCount, 3);
+  EXPECT_EQ(Editor().MaxMode, 2);
+  EXPECT_FALSE(form->Button3->isEnabled());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_EQ(Grid()->currentRow(), 2);
+  EXPECT_EQ(Grid()->currentColumn(), 0);
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
+  ConnectEmpty();
+  TypeRow(2, kRowMode2);
+  Type(3, 0, "3");
+  form->Button3->click();
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_EQ(prompts.shown[0].text, QStringLiteral("В выделенной строке введены не все данные!"));
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_FALSE(form->Button4->isEnabled());
+  const QModelIndexList selected = Grid()->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), kGridColumns);
+  for (const QModelIndex& i : selected) EXPECT_EQ(i.row(), 3);
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(ChartEditor, ApplyChecksSortsAndCommitsTheTableFrameByFrame) {
+  ConnectEmpty();
+  TypeRow(2, kRowMode2);
+  TypeRow(3, kRowMode11);
+  TypeRow(4, kRowMode1);
+  form->Edit1->setText(QStringLiteral("КС-45717"));
+  const TModeTable before = form->Image().ModeTable;
+  const uint16_t flagsBefore = form->Image().Flags;
+  vi->ClearWireLog();
+
+  form->Button4->click();
+
+  // the expected table: the three rows sorted, the bytes behind them as the image held them
+  TModeTable expectedTable = before;
+  expectedTable.RecordCount = 3;
+  expectedTable.MaxModeNo = 11;
+  expectedTable.Records[0] = RecordOf(kRowMode1);
+  expectedTable.Records[1] = RecordOf(kRowMode2);
+  expectedTable.Records[2] = RecordOf(kRowMode11);
+  QByteArray tableBytes = Bytes(expectedTable);
+  tableBytes[0] = 0;
+  QByteArray name(32, 0);
+  name.replace(0, 8, ToCp1251(QStringLiteral("КС-45717")));
+  QList<QByteArray> expected;
+  ExpectWrite(expected, mem::CraneName.addr, name);
+  ExpectWrite(expected, mem::CraneFlags.addr, Le16(flagsBefore | CraneFlags::HighModeNumbers));
+  ExpectWrite(expected, mem::ModeTable.addr, tableBytes);
+  ExpectWrite(expected, mem::ModeRecordCount.addr, QByteArray(1, char(3)));
+  ExpectWrite(expected, mem::DataVersion.addr, Le32(kDataVersionCurrent));
+  const QList<QByteArray> frames = vi->ReceivedFrames();
+  EXPECT_EQ(FramesText(ProgramFrames()), FramesText(expected));
+  // no poll between the first and the last frame of the commit
+  const qsizetype first = frames.indexOf(expected[1]);
+  const qsizetype last = frames.indexOf(expected.back());
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(last - first, expected.size() - 2);
+
+  tableBytes[0] = 3;
+  EXPECT_EQ(vi->Peek(mem::ModeTable.addr, mem::ModeTable.len), tableBytes);
+  EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_FALSE(form->Modified);
+  EXPECT_FALSE(form->NameChanged);
+  EXPECT_FALSE(form->Button3->isEnabled());
+  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_TRUE(form->Timer2->isActive());
+  EXPECT_EQ(Cell(2, 0), QStringLiteral("  1"));
+}
+
+TEST_F(ChartEditor, OnlyTheLeadingValidRowsAreWritten) {
+  ConnectEmpty();
+  QStringList falling = kRowMode2;
+  falling[3] = "9";  // outreach 1 beyond outreach 2
+  TypeRow(2, kRowMode1);
+  TypeRow(3, falling);
+  TypeRow(4, kRowMode11);
+  form->Button4->click();
+  EXPECT_TRUE(prompts.shown.isEmpty());  // no message names the row that ends the table
+  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 1);
+  EXPECT_EQ(form->Image().ModeTable.RecordCount, 1);
+  EXPECT_EQ(vi->Peek(mem::CraneFlags.addr, 2)[1] & (CraneFlags::HighModeNumbers >> 8), 0);
+}
+
+TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {
+  StartInstrument();  // the profile's seven records
+  Connect();
+  ASSERT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 7);
+  for (int r = 2; r <= 8; ++r) {
+    Editor().SelectCell(r, 0);
+    Editor().N33Click();  // copy and delete the row
+  }
+  form->Button4->click();
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 0);
+  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeTable.addr + 1, 1)[0]), 0);  // MaxModeNo
+}
+
+TEST_F(ChartEditor, NameAloneIsWrittenAndStaysMarkedChanged) {
+  ConnectEmpty();
+  form->Edit1->setText(QStringLiteral("Кран 2"));
+  EXPECT_TRUE(form->NameChanged);
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_FALSE(form->Button3->isEnabled());
+  form->Button4->click();
+  QByteArray name(32, 0);
+  name.replace(0, 6, ToCp1251(QStringLiteral("Кран 2")));
+  QList<QByteArray> expected;
+  ExpectWrite(expected, mem::CraneName.addr, name);
+  EXPECT_EQ(FramesText(ProgramFrames()), FramesText(expected));
+  EXPECT_TRUE(form->NameChanged);
+  EXPECT_FALSE(form->Button4->isEnabled());
+}
+
+TEST_F(ChartEditor, ClearAsksAndPutsInTheDefaultRowsOfTheCrane) {
+  struct Case {
+    const char* profile;
+    int rows;
+  } cases[] = {{"pipelayer", 3}, {"telescopic", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    prompts.shown.clear();
+    form.reset();
+    if (vi) vi->Stop();
+    StartInstrument(QString::fromLatin1(c.profile));
+    Connect();
+    WaitTicks(1);  // the live flag word decides what kind of crane it is
+    const QString before = Cell(2, 2);
+    ASSERT_FALSE(before.isEmpty());
+
+    prompts.answers = {false};
+    form->Button1->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::Question);
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Таблица грузоподъёмности"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Все данные будут удалены! Вы уверены?"));
+    EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Question);
+    EXPECT_EQ(Cell(2, 2), before);  // No: nothing happens
+    EXPECT_FALSE(form->Modified);
+
+    prompts.answers = {true};
+    form->Button1->click();
+    EXPECT_TRUE(form->Modified);
+    EXPECT_FALSE(form->CheckPassed);
+    EXPECT_EQ(Cell(2, 0), QStringLiteral("  1"));
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("  1"));
+    EXPECT_EQ(Cell(2, 2), QString());
+    for (QLineSeries* s : Plot().RowSeriesList) EXPECT_EQ(s->count(), 0);
+    if (c.rows == 3) {
+      EXPECT_EQ(Cell(3, 0) + Cell(3, 1), QStringLiteral("  2  1"));
+      EXPECT_EQ(Cell(4, 0) + Cell(4, 1), QStringLiteral("  3  1"));
+      EXPECT_EQ(Cell(2, kColNotes), QStringLiteral("Контр-груз снят"));
+      EXPECT_EQ(Cell(3, kColNotes), QStringLiteral("Контр-груз прижат"));
+      EXPECT_EQ(Cell(4, kColNotes), QStringLiteral("Контр-груз откинут"));
+    } else {
+      EXPECT_EQ(Cell(2, kColNotes), QString());
+      EXPECT_EQ(Cell(3, 0), QString());
+    }
+    EXPECT_EQ(Cell(c.rows + 2, 0), QString());
+  }
+}
+
+TEST_F(ChartEditor, LoadAsksThenReadsTheTableAgain) {
+  StartInstrument();
+  Connect();
+  Type(2, 2, "5");
+  vi->Poke(mem::ModeRecordCount.addr, {2});
+  prompts.answers = {true};
+  form->Button2->click();
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Таблица грузоподъёмности"));
+  EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Данные будут загружены из прибора! Продолжить?"));
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Question);
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("  9.75"));
+  EXPECT_FALSE(Cell(3, 2).isEmpty());
+  EXPECT_EQ(Cell(4, 2), QString());
+  EXPECT_FALSE(form->Modified);
+  EXPECT_FALSE(form->Button4->isEnabled());
+  EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(ChartEditor, TableWithAnErasedCountShowsNoRowsAndSaysSo) {
+  StartInstrument();
+  vi->Poke(mem::ModeRecordCount.addr, {0xFF});
+  Connect();
+  for (int r = kFirstDataRow; r <= kLastDataRow; ++r) EXPECT_EQ(Cell(r, 0), QString());
+  EXPECT_TRUE(Editor().UnreadableMark->isVisible());
+  EXPECT_EQ(Editor().UnreadableMark->text(), QStringLiteral("Таблица прибора не заполнена"));
+  Type(2, 0, "1");  // the engineer starts a new table
+  EXPECT_FALSE(Editor().UnreadableMark->isVisible());
+}
+
+TEST_F(ChartEditor, RowCommandsMoveCopyAndPasteRows) {
+  StartInstrument();
+  Connect();
+  const QString row2 = Cell(2, 2), row3 = Cell(3, 2), row8 = Cell(8, 2);
+  ASSERT_EQ(Editor().PopupMenu1->actions().size(), 4);
+  const QStringList captions = {"Сдвинуть вниз", "Копировать строку", "Копировать и удалить строку", "Вставить строку"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Editor().PopupMenu1->actions()[i]->text(), captions[i]);
+  EXPECT_FALSE(Editor().N34->isEnabled());
+
+  Editor().SelectCell(3, 4);
+  Editor().N31->trigger();  // shift down from row 3
+  EXPECT_EQ(Cell(2, 2), row2);
+  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(Cell(3, c), QString());
+  EXPECT_EQ(Cell(4, 2), row3);
+  EXPECT_EQ(Cell(9, 2), row8);
+
+  Editor().SelectCell(2, 0);
+  Editor().N32->trigger();  // copy row 2
+  EXPECT_TRUE(Editor().N34->isEnabled());
+  Editor().SelectCell(3, 5);
+  Editor().N34->trigger();  // paste into the emptied row
+  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(Cell(3, c), Cell(2, c));
+
+  Editor().N33->trigger();  // copy and delete row 3
+  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(Cell(3, c), QString());
+  Editor().SelectCell(25, 0);
+  Editor().N34->trigger();
+  EXPECT_EQ(Cell(25, 2), row2);
+  Editor().N31->trigger();  // shifting the last row only empties it
+  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(Cell(25, c), QString());
+  EXPECT_EQ(Cell(24, 2), QString());
+}
+
+TEST_F(ChartEditor, RowCommandAfterACheckForcesAnotherCheckBeforeTheWrite) {
+  ConnectEmpty();
+  TypeRow(2, kRowMode1);
+  TypeRow(3, kRowMode2);
+  form->Button3->click();
+  ASSERT_TRUE(form->CheckPassed);
+  ASSERT_EQ(Editor().ValidCount, 2);
+  Editor().SelectCell(2, 0);
+  Editor().N33->trigger();  // the first row is gone: the old count would write an empty record
+  EXPECT_FALSE(form->CheckPassed);
+  form->Button4->click();
+  // The check runs again: the emptied row sinks to the end, and the one row left is the table. The
+  // old count would have written the empty row as the first valid record.
+  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 1);
+  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeTable.addr + 2, 1)[0]), 2);  // record 0 is mode 2
+}
+
+TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptions) {
+  StartInstrument();
+  Connect();
+  EXPECT_EQ(Grid()->rowCount(), kGridRows);
+  EXPECT_EQ(Grid()->columnCount(), kGridColumns);
+  EXPECT_EQ(Cell(1, 0), QStringLiteral("Реж."));
+  EXPECT_EQ(Cell(1, kColNotes), QStringLiteral("       Примечания"));
+  EXPECT_TRUE(Grid()->font().bold());
+  const QFontMetrics fm(Grid()->font());
+  EXPECT_EQ(fm.horizontalAdvance(QChar('i')), fm.horizontalAdvance(QChar('W')));  // a fixed-pitch face
+  for (int i = 0; i < 4; ++i) {
+    QLabel* caption = Editor().PointCaptions[size_t(i)];
+    EXPECT_EQ(caption->text(), QStringLiteral("Точка_%1").arg(i + 1));
+  }
+  auto check = [&] {
+    for (int i = 0; i < 4; ++i) {
+      QLabel* caption = Editor().PointCaptions[size_t(i)];
+      const int col = kColFirstPoint + 2 * i;
+      const int x = Grid()->columnViewportPosition(col);
+      if (x < 0) {
+        EXPECT_FALSE(caption->isVisible()) << i;
+        continue;
+      }
+      if (x >= Grid()->viewport()->width()) continue;
+      EXPECT_TRUE(caption->isVisible()) << i;
+      EXPECT_EQ(caption->x(), x + 7);
+      EXPECT_EQ(caption->width(), Grid()->columnWidth(col) + Grid()->columnWidth(col + 1) - 16);
+    }
+  };
+  check();
+  Grid()->horizontalScrollBar()->setValue(Grid()->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  check();
+  // wide notes leave room to scroll the first point out of view
+  Grid()->setColumnWidth(kColNotes, 800);
+  QApplication::processEvents();
+  Grid()->horizontalScrollBar()->setValue(4);
+  QApplication::processEvents();
+  ASSERT_LT(Grid()->columnViewportPosition(kColFirstPoint), 0);
+  EXPECT_FALSE(Editor().PointCaptions[0]->isVisible());
+  check();
+}
+
+TEST_F(ChartEditor, HeadingRowsCannotBecomeTheCurrentCell) {
+  StartInstrument();
+  Connect();
+  Editor().SelectCell(3, 2);
+  Grid()->setCurrentCell(0, 4);
+  EXPECT_EQ(Grid()->currentRow(), 3);
+  EXPECT_EQ(Grid()->currentColumn(), 2);
+  EXPECT_EQ(Editor().CurrentRow, 3);
+}
+
+}  // namespace
+}  // namespace erm::test
