@@ -193,12 +193,14 @@ void LoadChartPlot::DrawCurve(const TModeRecord& r, QLineSeries* series, const Q
   if (!series) return;
   axesDirty_ = true;
   const CurveDrawing d = CurvePoints(form_.Image(), r);
-  if (series->count() > 0) series->clear();
-  if (Series2->count() > 0) Series2->clear();
-  if (!d.valid) return;
-  if (d.base) Series2->append(*d.base);
-  if (d.points.isEmpty()) return;
-  series->setPen(QPen(colour, width));
+  // one change per series: each change makes the chart lay itself out again
+  const QList<QPointF> base = d.base ? QList<QPointF>{*d.base} : QList<QPointF>{};
+  if (Series2->points() != base) Series2->replace(base);
+  if (d.points.isEmpty()) {
+    if (series->count() > 0) series->clear();
+    return;
+  }
+  if (series->pen().width() != width || series->pen().color() != colour) series->setPen(QPen(colour, width));
   series->replace(d.points);
 }
 
