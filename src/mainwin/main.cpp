@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "charts/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
 #include "mainwin/Connection.h"
@@ -136,6 +137,11 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   WaitUntil([&] { return main.Timer2Tag() >= ticks + 6; }, 8000);
   WaitProcessing(100);
   ok = Save(&main, dir, "main-2-connected.png", saved) && ok;
+
+  // the load charts with a point being edited: its outreach marked on the chart
+  main.ChartEditor().SelectCell(3, 5);
+  WaitProcessing(500);
+  ok = Save(&main, dir, "main-2b-load-chart.png", saved) && ok;
 
   erm::vi::FaultRule unplug;
   unplug.kind = erm::vi::FaultKind::Unplug;
