@@ -222,6 +222,9 @@ bool LoadChartPlot::UpdateAxes() {
   if (!(minX <= maxX)) {  // nothing drawn: keep a plain frame
     minX = 0, maxX = 10, minY = 0, maxY = 10;
   }
+  // Series2 keeps the load axis down to 0 while a curve is drawn; an invalid row that was just drawn
+  // empties it, and the axis should not jump up for that.
+  minY = std::min(minY, 0.0);
   if (maxX - minX < 1e-6) maxX = minX + 1;
   if (maxY - minY < 1e-6) maxY = minY + 1;
   const QRectF range(QPointF(minX, minY), QPointF(maxX, maxY));
