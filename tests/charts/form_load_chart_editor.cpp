@@ -417,6 +417,38 @@ TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptio
   check();
 }
 
+TEST_F(ChartEditor, DialogEntriesGetTheCurrentRecordAndTheWrittenMode) {
+  StartInstrument();
+  Connect();
+  bool outreachOpen = false, lengthOpen = false;
+  QList<uint8_t> shownRecords, modes;
+  int closed = 0;
+  Editor().Hooks.outreachDialogOpen = [&] { return outreachOpen; };
+  Editor().Hooks.showForRecord = [&](const TModeRecord& r) { shownRecords << r.ModeNo; };
+  Editor().Hooks.closeOutreachDialog = [&] { ++closed; };
+  Editor().Hooks.lengthDialogOpen = [&] { return lengthOpen; };
+  Editor().Hooks.showMode = [&](uint8_t m) { modes << m; };
+
+  Editor().SelectCell(5, 0);  // no dialog open: nothing handed on
+  EXPECT_TRUE(shownRecords.isEmpty());
+  EXPECT_TRUE(modes.isEmpty());
+  EXPECT_EQ(Editor().RecordForOutreachDialog().ModeNo, 2);
+  EXPECT_EQ(Editor().ModeForLengthDialog(), 2);
+
+  outreachOpen = lengthOpen = true;
+  Editor().SelectCell(7, 0);  // another row: both dialogs follow it
+  Editor().SelectCell(7, 3);  // the same row: only the length dialog is told again
+  EXPECT_EQ(shownRecords, QList<uint8_t>{3});
+  EXPECT_EQ(modes, (QList<uint8_t>{3, 3}));
+  Type(7, 3, "3");  // typing closes the outreach dialog
+  EXPECT_EQ(closed, 1);
+
+  modes.clear();
+  lengthOpen = false;
+  form->Button4->click();  // after a write the length dialog gets the last written mode, open or not
+  EXPECT_EQ(modes, QList<uint8_t>{3});
+}
+
 TEST_F(ChartEditor, HeadingRowsCannotBecomeTheCurrentCell) {
   StartInstrument();
   Connect();
