@@ -11,9 +11,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "ChartWire.h"
+#include "WireFrames.h"
 #include "charts/LoadChartEditor.h"
 #include "charts/LoadChartPlot.h"
+#include "WaitUntil.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
@@ -22,17 +23,6 @@
 #include "mainwin/Prompts.h"
 
 namespace erm::test {
-
-template <class Done>
-bool WaitUntil(Done done, int maxMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > maxMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 class ChartFormTest : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "../link/LinkTestSupport.h"
-#include "ChartWire.h"
+#include "WireFrames.h"
 #include "charts/ModeTable.h"
 #include "link/MemoryMap.h"
 

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "WaitUntil.h"
+#include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
@@ -64,23 +66,6 @@ inline QList<Frame> Transfers(const QList<Frame>& frames) {
   return out;
 }
 
-template <class Done>
-bool WaitUntil(Done done, int maxMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > maxMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-inline QByteArray U32(uint32_t v) {
-  QByteArray b(4, 0);
-  for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
-  return b;
-}
-
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override { SetPrompts(&prompts); }
@@ -97,7 +82,7 @@ class FormTest : public ::testing::Test {
     if (vi) vi->Stop();
     vi = std::make_unique<erm::vi::VirtualInstrument>(QStringLiteral("telescopic"));
     vi->SetModelRunning(false);
-    vi->Poke(mem::DataVersion.addr, U32(signature));
+    vi->Poke(mem::DataVersion.addr, Le32(signature));
     vi->Poke(mem::CraneFlags.addr, {uint8_t(flags), uint8_t(flags >> 8)});
     vi->Poke(mem::TelescopingCapacity.addr, {0x00, 0x00, 0xC0, 0x3F});  // 1.5
     vi->Poke(mem::FastLiftCapacity.addr, {0x00, 0x00, 0xC0, 0x3F});

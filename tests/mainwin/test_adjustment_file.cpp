@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "WireHelpers.h"
+#include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
 #include "mainwin/AdjustmentFile.h"
@@ -15,7 +15,7 @@
 namespace erm {
 namespace {
 
-using namespace erm::testing;
+using namespace erm::test;
 using vi::FaultKind;
 using vi::FaultRule;
 using vi::FrameKind;

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-#include "WireHelpers.h"
+#include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Clock.h"
 #include "link/Crc8.h"
@@ -14,7 +14,7 @@
 namespace erm {
 namespace {
 
-using namespace erm::testing;
+using namespace erm::test;
 using vi::FaultKind;
 using vi::FaultRule;
 using vi::FrameKind;

@@ -153,7 +153,7 @@ TEST_F(FormTest, AcceptedSignaturesConnectAndOthersAreAVersionMismatch) {
       EXPECT_FALSE(form->N1->menuAction()->isEnabled());
       EXPECT_EQ(form->Edit1->text(), QStringLiteral("KC-1"));
       EXPECT_EQ(form->Image().DataVersion, c.signature);
-      EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 4), U32(kDataVersionCurrent));
+      EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
     } else {
       EXPECT_EQ(form->Label1->text(), QStringLiteral("Несовпадение версий!"));
       EXPECT_EQ(form->windowTitle(), kShown);
@@ -162,7 +162,7 @@ TEST_F(FormTest, AcceptedSignaturesConnectAndOthersAreAVersionMismatch) {
       EXPECT_FALSE(form->Timer2->isActive());
       EXPECT_TRUE(form->N1->menuAction()->isEnabled());
       EXPECT_FALSE(form->N3->menuAction()->isEnabled());
-      EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 4), U32(c.signature));  // nothing written
+      EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 4), Le32(c.signature));  // nothing written
     }
   }
 }

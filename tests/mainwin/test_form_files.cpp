@@ -124,7 +124,7 @@ TEST_F(FilesTest, RestoreClearsTheModeCountWaitsWritesRereadsAndBeeps) {
   ASSERT_EQ(transfers, expected);
   EXPECT_EQ(transfers[0].data, QByteArray(1, '\0'));
   EXPECT_EQ(transfers[1].data, image.left(3904));
-  EXPECT_EQ(transfers.last().data, U32(kDataVersionCurrent));
+  EXPECT_EQ(transfers.last().data, Le32(kDataVersionCurrent));
   // the instrument gets 300 ms without a valid mode before the area is rewritten
   EXPECT_GE(transfers[1].timeUs - transfers[0].timeUs, 290'000);
 
@@ -141,9 +141,9 @@ TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
     QString message;
   };
   const Case cases[] = {
-      {"alt.fjp", U32(0x55AA0406) + QByteArray(4000, '\x11'),
+      {"alt.fjp", Le32(0x55AA0406) + QByteArray(4000, '\x11'),
        QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
-      {"short.fjp", U32(0x55AA0405) + QByteArray(96, '\x11'),
+      {"short.fjp", Le32(0x55AA0405) + QByteArray(96, '\x11'),
        QStringLiteral("Файл юстировки слишком короткий: 100 байт, нужно не менее 3904!")},
       {"tiny.fjp", QByteArray(2, '\x05'),
        QStringLiteral("Файл юстировки слишком короткий: 2 байт, нужно не менее 3904!")},

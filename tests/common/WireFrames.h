@@ -6,10 +6,11 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "link/Protocol.h"
 
-namespace erm::testing {
+namespace erm::test {
 
 inline void ExpectRead(QList<QByteArray>& frames, uint32_t addr, uint32_t len) {
   for (uint32_t done = 0; done < len;) {
@@ -39,10 +40,17 @@ inline std::string FramesText(const QList<QByteArray>& frames) {
   return s.toStdString();
 }
 
-inline QByteArray Le32(uint32_t v) {
-  QByteArray b(4, 0);
-  for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
+inline QByteArray Le16(uint16_t v) {
+  QByteArray b(2, 0);
+  b[0] = char(v & 0xFF);
+  b[1] = char(v >> 8);
   return b;
 }
 
-}  // namespace erm::testing
+inline QByteArray Le32(uint32_t v) {
+  QByteArray b(4, 0);
+  for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+  return b;
+}
+
+}  // namespace erm::test
