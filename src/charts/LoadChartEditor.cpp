@@ -375,7 +375,8 @@ void LoadChartEditor::EnsureEditorOpen() {
 
 bool LoadChartEditor::FilterEditorKey(QLineEdit* line, QKeyEvent* key) {
   // Keys that are no typed character (arrows, Delete, Tab) and shortcuts keep their usual meaning.
-  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+  // Delete comes with the text DEL on some desktops; it is an editing key like the arrows.
+  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete) return false;
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   if (key->key() == Qt::Key_Escape) return true;  // the editor stays open
   QChar k;

@@ -66,6 +66,25 @@ TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
   EXPECT_EQ(Cell(2, 2), QStringLiteral("12"));
 }
 
+// Delete is an editing key, not a typed character, also where the desktop gives it the text DEL and
+// in a notes cell that is full.
+TEST_F(ChartEditor, DeleteKeyEditsNumberAndFullNotesCells) {
+  ConnectEmpty();
+  auto pressDelete = [&] {
+    QTest::sendKeyEvent(QTest::Press, CellEditor(), Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, CellEditor(), Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
+  };
+  Type(2, 2, "123");
+  CellEditor()->setCursorPosition(0);
+  pressDelete();
+  EXPECT_EQ(Cell(2, 2), QStringLiteral("23"));
+  Type(2, kColNotes, QString(kNotesLength, QChar('N')));
+  ASSERT_EQ(Cell(2, kColNotes).size(), kNotesLength);
+  CellEditor()->setCursorPosition(0);
+  pressDelete();
+  EXPECT_EQ(Cell(2, kColNotes), QString(kNotesLength - 1, QChar('N')));
+}
+
 TEST_F(ChartEditor, EditsSetModifiedAndEnableCheckAndApply) {
   ConnectEmpty();
   EXPECT_FALSE(form->Modified);
