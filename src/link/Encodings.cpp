@@ -190,6 +190,21 @@ QString PictureText(const Picture& p, float x) {
   return QString::fromLatin1(text);
 }
 
+// A picture is literal text around one number placeholder ("#0.0 м !"): the literals are copied as
+// they stand, the minus sign goes in front of everything.
+struct PictureParts {
+  QString prefix, placeholder, suffix;
+};
+
+PictureParts SplitPicture(const QString& picture) {
+  const auto isPlaceholder = [](QChar c) { return c == u'#' || c == u'0' || c == u'.' || c == u','; };
+  qsizetype begin = 0;
+  while (begin < picture.size() && !isPlaceholder(picture[begin])) ++begin;
+  qsizetype end = begin;
+  while (end < picture.size() && isPlaceholder(picture[end])) ++end;
+  return {picture.left(begin), picture.mid(begin, end - begin), picture.mid(end)};
+}
+
 QString OverflowMarker(const QString& picture) {
   QString marker = picture;
   for (QChar& c : marker)
@@ -203,7 +218,14 @@ QString FormatFixed(const QString& picture, float x) {
   const QString pic = (std::isnan(x) || x > 99.9f) ? QStringLiteral("##0.0") : picture;
   const qsizetype width = pic.size();
   if (!std::isfinite(x)) return OverflowMarker(pic);
-  QString text = TrimText(PictureText(ParsePicture(pic), x));
+  const PictureParts parts = SplitPicture(pic);
+  QString number = PictureText(ParsePicture(parts.placeholder), x);
+  QString sign;
+  if (number.startsWith(u'-')) {
+    sign = QStringLiteral("-");
+    number.remove(0, 1);
+  }
+  QString text = TrimText(sign + parts.prefix + number + parts.suffix);
   // Our text never holds a locale's comma, but a picture may carry one through; the output uses ".".
   if (const qsizetype comma = text.indexOf(u','); comma >= 0) text[comma] = u'.';
   if (width < 5) return text;

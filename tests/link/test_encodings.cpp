@@ -161,6 +161,12 @@ TEST(FormatFixed, Examples) {
       {"########0.0", -12345.67f, "   -12345.7"},
       {"#0.00", -99.999f, "**.**"},  // negative values never switch the picture
       {"#0.0", -123.0f, "-123.0"},  // short pictures do not overflow either
+      {"#0.0 м !", 12.5f, "12.5 м !"},  // literal text of the picture is kept
+      {"#0.0 м !", 7.0f, " 7.0 м !"},
+      {"#0.0 м", 21.75f, "21.8 м"},
+      {"#0.0 м", -2.0f, "-2.0 м"},
+      {"#0.0 м !", -99.9f, "**.*****"},  // too long for the picture's width
+      {"#0.0 м", 123.4f, "123.4"},       // the 99.9 rule replaces the whole picture
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.picture, c.x), c.text) << c.picture << " " << c.x;
 }
