@@ -22,12 +22,15 @@ std::optional<QString> NumberText(const QString& text, bool integer) {
   if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
   qsizetype digits = 0;
   while (i < n && IsDigit(text[i])) ++i, ++digits;
+  if (digits == 0) return std::nullopt;
   if (!integer) {
     if (i < n && text[i] == u'.') {
       ++i;
-      while (i < n && IsDigit(text[i])) ++i, ++digits;
+      qsizetype fraction = 0;
+      while (i < n && IsDigit(text[i])) ++i, ++fraction;
+      if (fraction == 0) return std::nullopt;
     }
-    if (digits > 0 && i < n && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
       ++i;
       if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
       qsizetype expDigits = 0;
@@ -35,7 +38,7 @@ std::optional<QString> NumberText(const QString& text, bool integer) {
       if (expDigits == 0) return std::nullopt;
     }
   }
-  if (digits == 0 || i != n) return std::nullopt;
+  if (i != n) return std::nullopt;
   return text.mid(start);
 }
 

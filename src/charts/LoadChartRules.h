@@ -36,8 +36,8 @@ using RowCells = std::array<QString, kGridColumns>;
 using GridRows = std::array<RowCells, kDataRows>;  // data rows 2..25 as indices 0..23
 
 // A cell parses when, after optional leading blanks, it holds an optional sign and digits; a number
-// may also have a point with digits (one side of the point may be bare) and an exponent. Nothing may
-// follow. Empty cells, and numbers beyond the float range, do not parse.
+// may also have a point with digits after it and an exponent. Nothing may follow. Empty cells, a bare
+// point on either side ("5.", ".5"), and numbers beyond the float range do not parse.
 std::optional<int> ParseIntegerCell(const QString& text);
 std::optional<float> ParseNumberCell(const QString& text);
 

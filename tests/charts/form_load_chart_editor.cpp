@@ -51,6 +51,7 @@ TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
       {0, "9", "9", ""},              {0, "18", "18", ""},    {0, "11", "11", " 11"},
       {1, "25", "25", ""},            {1, "0", "0", ""},      {1, "24", "24", " 24"},
       {3, "3,25", "3.25", " 3.25"},   {4, "1e5", "15", "15.00"},
+      {2, "12.", "12.", ""},          {3, ",5", ".5", ""},  // a point needs digits on both sides
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
