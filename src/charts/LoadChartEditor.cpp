@@ -470,7 +470,7 @@ void LoadChartEditor::Button3Click() {
   for (int k = 0; k < check.scannedComplete; ++k) SelectRowCells(k + kFirstDataRow);
   if (!check.passed) {
     RestartPoll();
-    Prompts().Message(AppCaption(), CheckFailureText(kCheckIncomplete), PromptIcon::Error);
+    Prompts().Message(AppCaption(), CheckFailureText(kCheckIncomplete), PromptIcon::Error, PromptButton::Yes);
     form_.CheckPassed = false;
     form_.Button4->setEnabled(false);
     return;

@@ -34,8 +34,16 @@ QWidget* QtPrompts::Owner() {
   return QApplication::activeModalWidget();
 }
 
-void QtPrompts::Message(const QString& caption, const QString& text, PromptIcon icon) {
-  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+void QtPrompts::Message(const QString& caption, const QString& text, PromptIcon icon, PromptButton button) {
+  if (button == PromptButton::Ok) {
+    QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, Owner());
+    box.exec();
+    return;
+  }
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, Owner());
+  QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(yes);
   box.exec();
 }
 
@@ -60,8 +68,8 @@ QString QtPrompts::ChooseOpenFile(const QString& caption, const QString& filter,
 
 void QtPrompts::Beep() { QApplication::beep(); }
 
-void ScriptedPrompts::Message(const QString& caption, const QString& text, PromptIcon icon) {
-  shown.append({Kind::Message, caption, text, icon, {}});
+void ScriptedPrompts::Message(const QString& caption, const QString& text, PromptIcon icon, PromptButton button) {
+  shown.append({Kind::Message, caption, text, icon, {}, button});
 }
 
 bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& text, PromptIcon icon) {

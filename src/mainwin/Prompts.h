@@ -11,11 +11,14 @@ class QWidget;
 namespace erm {
 
 enum class PromptIcon { None, Information, Warning, Error, Question };
+// The one button of a message box: OK, or Yes where the box answers a check the engineer asked for.
+enum class PromptButton { Ok, Yes };
 
 class IPrompts {
  public:
   virtual ~IPrompts() = default;
-  virtual void Message(const QString& caption, const QString& text, PromptIcon icon) = 0;
+  virtual void Message(const QString& caption, const QString& text, PromptIcon icon,
+                       PromptButton button = PromptButton::Ok) = 0;
   // A Yes/No question; true for Yes.
   virtual bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) = 0;
   // filter in Qt form ("Файлы юстировки прибора (*.fjp)"); empty result: cancelled.
@@ -35,7 +38,8 @@ inline QString AppCaption() { return kApplicationTitle; }
 
 class QtPrompts : public IPrompts {
  public:
-  void Message(const QString& caption, const QString& text, PromptIcon icon) override;
+  void Message(const QString& caption, const QString& text, PromptIcon icon,
+               PromptButton button = PromptButton::Ok) override;
   bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
   QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) override;
   QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) override;
@@ -55,6 +59,7 @@ class ScriptedPrompts : public IPrompts {
     QString text;  // the message or question; the filter for file choices
     PromptIcon icon = PromptIcon::None;
     QString folder;  // file choices only
+    PromptButton button = PromptButton::Ok;  // messages only
   };
 
   QList<Shown> shown;
@@ -62,7 +67,8 @@ class ScriptedPrompts : public IPrompts {
   QStringList paths;     // for the file choices, in order
   int beeps = 0;
 
-  void Message(const QString& caption, const QString& text, PromptIcon icon) override;
+  void Message(const QString& caption, const QString& text, PromptIcon icon,
+               PromptButton button = PromptButton::Ok) override;
   bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
   QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) override;
   QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) override;

@@ -166,6 +166,7 @@ TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
   EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::Message);
   EXPECT_EQ(prompts.shown[0].text, QStringLiteral("В выделенной строке введены не все данные!"));
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+  EXPECT_EQ(prompts.shown[0].button, PromptButton::Yes);  // its single button is Yes
   EXPECT_FALSE(form->CheckPassed);
   EXPECT_FALSE(form->Button4->isEnabled());
   const QModelIndexList selected = Grid()->selectionModel()->selectedIndexes();
