@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -88,6 +89,7 @@ LoadChartEditor::LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot)
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid->setSelectionBehavior(QAbstractItemView::SelectItems);
   grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   grid->setWordWrap(false);
   delegate_ = new TChartCellDelegate(*this, this);
   grid->setItemDelegate(delegate_);
@@ -101,8 +103,31 @@ LoadChartEditor::LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot)
   for (int c = kColFirstPoint; c <= kColLastPoint; ++c) grid->setColumnWidth(c, 6 * ch + pad);
   grid->setColumnWidth(kColNotes, (kNotesLength + 1) * ch + pad);
 
+  // The heading rows as a second view of the same cells laid over the top of the grid, so that they
+  // stay in place when the grid scrolls down; the grid's own rows 0 and 1 lie beneath them.
+  FixedRows = new QTableView(grid);
+  FixedRows->setObjectName("FixedRows");
+  FixedRows->setModel(grid->model());
+  FixedRows->setFont(grid->font());
+  FixedRows->setFocusPolicy(Qt::NoFocus);
+  FixedRows->setSelectionMode(QAbstractItemView::NoSelection);
+  FixedRows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FixedRows->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  FixedRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FixedRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FixedRows->setFrameShape(QFrame::NoFrame);
+  FixedRows->setWordWrap(false);
+  FixedRows->horizontalHeader()->hide();
+  FixedRows->verticalHeader()->hide();
+  FixedRows->verticalHeader()->setMinimumSectionSize(grid->verticalHeader()->minimumSectionSize());
+  for (int r = 0; r < kFirstDataRow; ++r) FixedRows->setRowHeight(r, grid->rowHeight(r));
+  for (int r = kFirstDataRow; r < kGridRows; ++r) FixedRows->setRowHidden(r, true);
+  for (int c = 0; c < kGridColumns; ++c) FixedRows->setColumnWidth(c, grid->columnWidth(c));
+  connect(grid->horizontalHeader(), &QHeaderView::sectionResized, FixedRows,
+          [this](int c, int, int size) { FixedRows->setColumnWidth(c, size); });
+
   for (int i = 0; i < 4; ++i) {
-    auto* caption = new QLabel(QStringLiteral("Точка_%1").arg(i + 1), grid->viewport());
+    auto* caption = new QLabel(QStringLiteral("Точка_%1").arg(i + 1), FixedRows->viewport());
     caption->setObjectName(QStringLiteral("PointCaption%1").arg(i + 1));
     caption->setAlignment(Qt::AlignCenter);
     caption->setFont(grid->font());
@@ -138,7 +163,10 @@ LoadChartEditor::LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot)
           [this, grid](const QPoint& pos) { ShowPopup(grid->viewport()->mapToGlobal(pos)); });
 
   connect(grid, &QTableWidget::currentCellChanged, this,
-          [this](int row, int col, int, int) { CurrentCellChanged(row, col); });
+          [this](int row, int col, int, int) {
+            CurrentCellChanged(row, col);
+            KeepBelowFixedRows(row);
+          });
   connect(qApp, &QApplication::focusChanged, this, &LoadChartEditor::FocusChanged);
   connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceCaptions(); });
   connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceCaptions(); });
@@ -575,10 +603,23 @@ void LoadChartEditor::N34Click() {
 
 // ---- captions over the point columns --------------------------------------------------------------
 
+void LoadChartEditor::KeepBelowFixedRows(int row) {
+  QTableWidget* grid = form_.StringGrid1;
+  if (!IsDataRow(row) || grid->rowViewportPosition(row) >= FixedRows->height()) return;
+  // scrolled per row: the value is the top row, which lies under the first heading row
+  grid->verticalScrollBar()->setValue(row - kFirstDataRow);
+}
+
 void LoadChartEditor::PlaceCaptions() {
   QTableWidget* grid = form_.StringGrid1;
-  const int viewWidth = grid->viewport()->width();
-  const int y = grid->rowViewportPosition(0);
+  const QRect view = grid->viewport()->geometry();
+  FixedRows->setGeometry(view.x(), view.y(), view.width(), grid->rowHeight(0) + grid->rowHeight(1));
+  FixedRows->horizontalScrollBar()->setRange(grid->horizontalScrollBar()->minimum(),
+                                             grid->horizontalScrollBar()->maximum());
+  FixedRows->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value());
+  FixedRows->raise();
+  const int viewWidth = view.width();
+  const int y = 0;
   const int h = grid->rowHeight(0);
   for (int i = 0; i < 4; ++i) {
     const int first = kColFirstPoint + 2 * i;

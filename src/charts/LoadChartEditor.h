@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTableView;
 
 namespace erm {
 
@@ -112,7 +113,9 @@ class LoadChartEditor : public QObject {
   QAction* N32 = nullptr;
   QAction* N33 = nullptr;
   QAction* N34 = nullptr;
-  std::array<QLabel*, 4> PointCaptions{};  // "Точка_1".."Точка_4"
+  // The two heading rows held on top of the grid: the data rows scroll under them.
+  QTableView* FixedRows = nullptr;
+  std::array<QLabel*, 4> PointCaptions{};  // "Точка_1".."Точка_4", over the fixed rows
   QLabel* UnreadableMark = nullptr;
 
  protected:
@@ -127,6 +130,7 @@ class LoadChartEditor : public QObject {
   void ShowPopup(const QPoint& globalPos);
   void EnsureEditorOpen();
   void PlaceCaptions();
+  void KeepBelowFixedRows(int row);
   void PlaceUnreadableMark();
   void MarkEdited();
   void StopPoll();

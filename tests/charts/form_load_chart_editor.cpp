@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 
 #include "ChartFormFixture.h"
 #include "charts/ModeTable.h"
@@ -436,6 +437,44 @@ TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptio
   ASSERT_LT(Grid()->columnViewportPosition(kColFirstPoint), 0);
   EXPECT_FALSE(Editor().PointCaptions[0]->isVisible());
   check();
+}
+
+// The two heading rows are fixed: they stay on top while the data rows scroll under them, and a
+// current cell is never hidden beneath them.
+TEST_F(ChartEditor, HeadingRowsStayOnTopWhileTheDataRowsScroll) {
+  StartInstrument();
+  Connect();
+  form->resize(form->width(), 560);  // fewer rows in view than the grid has
+  QApplication::processEvents();
+  QScrollBar* bar = Grid()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  auto headingShown = [&] {
+    QTableView* fixed = Editor().FixedRows;
+    if (!fixed || !fixed->isVisible()) return false;
+    const QPoint top = fixed->mapTo(Grid(), QPoint(0, 0));
+    const QPoint viewportTop = Grid()->viewport()->mapTo(Grid(), QPoint(0, 0));
+    const QModelIndex mode = fixed->indexAt(QPoint(fixed->columnViewportPosition(0) + 2, fixed->rowViewportPosition(1) + 2));
+    return top == viewportTop && mode.row() == 1 && mode.column() == 0 &&
+           fixed->model()->data(mode).toString() == QStringLiteral("Реж.") &&
+           fixed->height() == Grid()->rowHeight(0) + Grid()->rowHeight(1);
+  };
+  EXPECT_TRUE(headingShown());
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  EXPECT_TRUE(headingShown());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Editor().PointCaptions[size_t(i)]->isVisible()) << i;
+  // the sideways scroll moves the headings with their columns
+  Grid()->horizontalScrollBar()->setValue(Grid()->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  for (int c = 0; c < kGridColumns; ++c)
+    EXPECT_EQ(Editor().FixedRows->columnViewportPosition(c), Grid()->columnViewportPosition(c)) << c;
+  // a row that becomes current while scrolled under the headings comes out below them
+  const int row = bar->value() + 1;
+  ASSERT_GE(row, kFirstDataRow);
+  Editor().SelectCell(row, 0);
+  QApplication::processEvents();
+  EXPECT_GE(Grid()->rowViewportPosition(row), Editor().FixedRows->height());
+  EXPECT_EQ(Grid()->currentRow(), row);
 }
 
 TEST_F(ChartEditor, DialogEntriesGetTheCurrentRecordAndTheWrittenMode) {
