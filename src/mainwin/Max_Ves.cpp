@@ -173,8 +173,11 @@ QAction* TMaxVes_Form::AddItem(QMenu* menu, const char* name, const QString& cap
 }
 
 // A shortcut must not reach an entry whose menu is disabled (the file commands before a connection).
+// "Выход" is the exception: its menu is disabled while connected, and Ctrl+Q must still close the
+// program as "ЗАКРЫТЬ" does.
 bool TMaxVes_Form::Reachable(QAction* action) const {
   if (!action->isEnabled()) return false;
+  if (action == N20) return true;
   if (auto* menu = qobject_cast<QMenu*>(action->parent()))
     return menu->menuAction()->isEnabled() && menu->menuAction()->isVisible();
   return true;

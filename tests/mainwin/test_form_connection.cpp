@@ -310,5 +310,14 @@ TEST_F(FormTest, ClosingWithoutAConnectionAsksNothing) {
   EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+TEST_F(FormTest, CtrlQClosesTheWindowAlsoWhileConnected) {
+  Connect();
+  ASSERT_TRUE(form->Timer2->isActive());
+  ASSERT_FALSE(form->N1->menuAction()->isEnabled());  // "Соединить с" is off while connected
+  form->N20->trigger();                                // what Ctrl+Q does
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->Timer2->isActive());
+}
+
 }  // namespace
 }  // namespace erm::test
