@@ -11,17 +11,12 @@
 
 #include "charts/LoadChartEditor.h"
 #include "charts/LoadChartPlot.h"
+#include "ThreadCpu.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Protocol.h"
 #include "mainwin/Max_Ves.h"
 
 namespace {
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // 24 valid records: every mode at up to two boom lengths, charts of different sizes.
 void FullTable(erm::TModeTable& t) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "ThreadCpu.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Discovery.h"
 #include "link/Protocol.h"
@@ -19,11 +20,6 @@ class CountingProgress : public erm::IProgress {
   int positions = 0;
 };
 
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 }  // namespace
 
 int main(int argc, char** argv) {

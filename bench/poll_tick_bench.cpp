@@ -7,19 +7,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ThreadCpu.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/Forms.h"
 #include "mainwin/Max_Ves.h"
-
-namespace {
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,16 +9,11 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+#include "RandomBytes.h"
+
 using namespace erm;
 
 namespace {
-std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(byte(gen));
-  return v;
-}
 
 // Reads random bytes (NaN patterns and unused bytes included) into the record and writes them back.
 template <typename Record>

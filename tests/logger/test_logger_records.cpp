@@ -8,16 +8,11 @@
 #include "link/MemoryMap.h"
 #include "logger/LoggerRecords.h"
 
+#include "RandomBytes.h"
+
 using namespace erm;
 
 namespace {
-std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(byte(gen));
-  return v;
-}
 
 // Random bytes with a correct checksum in the last byte, computed here independently of the records.
 std::vector<uint8_t> SealedBytes(size_t n, unsigned seed) {
