@@ -472,8 +472,8 @@ void LoadChartEditor::Edit1Change() {
 
 // ---- buttons ----------------------------------------------------------------------------------------------
 
-void LoadChartEditor::StopPoll() { form_.Timer2->stop(); }
-void LoadChartEditor::RestartPoll() { form_.Timer2->start(); }
+void LoadChartEditor::StopPoll() { form_.Session().StopPoll(); }
+void LoadChartEditor::RestartPoll() { form_.Session().StartPoll(); }
 
 void LoadChartEditor::Button1Click() {
   if (!Prompts().AskYesNo(kChartTableCaption, kClearQuestion, PromptIcon::Question)) return;

@@ -138,18 +138,20 @@ TMaxVes_Form::TMaxVes_Form(QWidget* parent) : QMainWindow(parent) {
   BuildMenus();
   BuildClientArea();
 
-  Timer2 = new QTimer(this);
-  Timer2->setObjectName("Timer2");
-  Timer2->setInterval(kPollIntervalMs);
-  connect(Timer2, &QTimer::timeout, this, &TMaxVes_Form::PollLiveState);
+  Timer2 = session_.PollTimer();
+  connect(&session_, &TSession::LivePolled, this, &TMaxVes_Form::ShowLiveState);
+  connect(&session_, &TSession::LinkWasLost, this, &TMaxVes_Form::HandleLinkLost);
+  connect(&session_, &TSession::StatusRequested, this, [this](const QString& text) {
+    if (text.isEmpty()) ShowStatus(); else ShowStatus(text);
+  });
 
   progress_.SetBar(ProgressBar1);
+  session_.SetMainProgress(&progress_);
   LoadPicture();
 }
 
 TMaxVes_Form::~TMaxVes_Form() {
-  Timer2->stop();
-  if (!closing_) CloseLink();
+  if (!closing_) session_.Close();
 }
 
 QMenu* TMaxVes_Form::AddMenu(const char* name, const QString& caption) {
@@ -481,9 +483,9 @@ void TMaxVes_Form::closeEvent(QCloseEvent* event) {
 
 void TMaxVes_Form::FormClose() {
   closing_ = true;
-  Timer2->stop();
+  session_.StopPoll();
   CloseOtherForms();
-  CloseLink();
+  session_.Close();
 }
 
 void TMaxVes_Form::resizeEvent(QResizeEvent* event) {
@@ -558,7 +560,7 @@ void TMaxVes_Form::RefreshMenus() {
   N14->menuAction()->setEnabled(true);
   N10->menuAction()->setEnabled(true);
   N18->menuAction()->setEnabled(true);
-  const uint16_t f = image_.Flags;
+  const uint16_t f = session_.Image().Flags;
   N7->setEnabled(f & CraneFlags::TelescopicBoom);
   N13->setEnabled(f & CraneFlags::AzimuthSensor);
   N25->setEnabled(f & CraneFlags::TiltSensor);
@@ -586,7 +588,7 @@ void TMaxVes_Form::ClearStateGridColumns(int lastColumn) {
 
 void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
   ShowStatus();
-  const ConnectResult r = OpenInstrumentLink(image_, options);
+  const ConnectResult r = session_.Open(options);
   switch (r.status) {
     case ConnectStatus::NotFound:
       RefreshMenus();
@@ -615,14 +617,10 @@ void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
 void TMaxVes_Form::ReadDeviceImage() {
   ClearGrid(false);
   ClearStateGridColumns(1);
-  const ImageReadReport report = ReadImageBlocks(image_, &progress_, ImageRepairs::Write);
   CheckPassed = false;
-  if (!report.linkUp) {
-    // The instrument stopped answering half-way: say so now instead of leaving a bare window (when
-    // connecting, no poll runs yet that would report it).
-    HandleLinkLost();
-    return;
-  }
+  // The instrument stopping half-way is reported at once through the session's LinkWasLost (when
+  // connecting, no poll runs yet that would report it).
+  if (!session_.ReadImage(ImageRepairs::Write).linkUp) return;
   Panel2->show();
   Panel1->show();
   StringGrid1->show();
@@ -635,22 +633,17 @@ void TMaxVes_Form::ReadDeviceImage() {
   CheckPassed = true;
   NameChanged = false;
   Modified = false;
-  Timer2->start();
+  session_.StartPoll();
   RefreshMenus();
   WriteClockAndSignature();
 }
 
 // ---- live poll -----------------------------------------------------------------------------------------------
 
-void TMaxVes_Form::PollLiveState() {
-  Timer2->stop();
-  ++timer2Tag_;
-  ReadMemory(mem::LiveBlock.addr, image_.Live.raw.data(), mem::LiveBlock.len);
-  if (LinkLost()) {
-    HandleLinkLost();
-    return;  // the timer stays off until the next connection
-  }
-  const TLiveBlock& live = image_.Live;
+void TMaxVes_Form::PollLiveState() { session_.PollOnce(); }
+
+void TMaxVes_Form::ShowLiveState() {
+  const TLiveBlock& live = session_.Live();
   LastTelescoping = live.Telescoping();
   LastFastLift = live.FastLift();
   if (live.Flags() != prevFlags_) {
@@ -669,17 +662,16 @@ void TMaxVes_Form::PollLiveState() {
   }
   FillStateGrid();
   Label4->setText(ModeLabelText(live));
-  Timer2->start();
 }
 
 void TMaxVes_Form::FillStateGrid() {
-  const StateGridCells cells = BuildStateGrid(image_.Live, image_.Flags);
+  const StateGridCells cells = BuildStateGrid(session_.Live(), session_.Image().Flags);
   for (int r = 1; r < kStateGridRows; ++r)
     for (int c = 0; c < kStateGridColumns; ++c) SetCellText(StringGrid2, r, c, cells[r][c]);
 }
 
 void TMaxVes_Form::HandleLinkLost() {
-  Timer2->stop();
+  session_.StopPoll();
   CloseOtherForms();
   Panel2->hide();
   Panel1->hide();
@@ -716,10 +708,17 @@ void TMaxVes_Form::N4Click() {
   const QString chosen =
       Prompts().ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
   if (!chosen.isEmpty()) {
-    Timer2->stop();
-    const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
-    if (!r.ok) Prompts().Message(AppCaption(), r.message, PromptIcon::Error);
-    Timer2->start();  // also after a failed save: the next tick reports a lost link
+    bool ok = true;
+    QString message;
+    {
+      TSession::PollPause pause(session_);
+      const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
+      ok = r.ok;
+      message = r.message;
+    }
+    if (!ok) Prompts().Message(AppCaption(), message, PromptIcon::Error);
+    // a save cut by a lost link: say so now, as the next tick would
+    if (LinkLost() && Panel1->isVisible()) HandleLinkLost();
   }
   Prompts().Beep();
 }
@@ -735,7 +734,7 @@ void TMaxVes_Form::N5Click() {
     return;
   }
   if (!Prompts().AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
-  const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, image_, &progress_);
+  const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, session_.Image(), &progress_);
   ReadDeviceImage();
   if (!r.ok) Prompts().Message(AppCaption(), r.message, PromptIcon::Error);
   Prompts().Beep();

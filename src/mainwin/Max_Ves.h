@@ -10,7 +10,9 @@
 
 #include "link/DeviceImage.h"
 #include "mainwin/Connection.h"
+#include "mainwin/FormPlacement.h"
 #include "mainwin/ProgressBarSink.h"
+#include "session/Session.h"
 
 class QAction;
 class QFrame;
@@ -30,14 +32,10 @@ class LoadChartEditor;
 class LoadChartPlot;
 
 inline constexpr int kMainWindowWidth = 666;
-inline constexpr int kPollIntervalMs = 240;
 
 inline const QString kMainCaptionDesign = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3");
 inline const QString kMainCaptionShown = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3.");
 inline const QString kConnectMenuCaption = QStringLiteral("    Соединить с     ");
-
-// Places a form in the middle of the screen's work area; a negative position becomes 0.
-void CenterForm(QWidget* form);
 
 // The crane picture: scaled to the area, centred, keeping its proportions.
 class TCranePicture : public QWidget {
@@ -63,6 +61,13 @@ class TMaxVes_Form : public QMainWindow {
   // ---- set by the start-up ----
   // Windows of the program in the order they were created; CloseOtherForms closes them in this order.
   void RegisterForm(QWidget* form);
+  // The registered windows in their order of creation.
+  QList<QWidget*> Forms() const {
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& w : forms_)
+      if (w) out << w.data();
+    return out;
+  }
   template <class T>
   T* FindForm() const {
     for (const QPointer<QWidget>& w : forms_)
@@ -74,7 +79,8 @@ class TMaxVes_Form : public QMainWindow {
   // The demo instrument's port: shows and enables "Имитатором прибора".
   void SetVirtualPort(const QString& port);
 
-  TDeviceImage& Image() { return image_; }
+  TSession& Session() { return session_; }
+  TDeviceImage& Image() { return session_.Image(); }
   IProgress* MainProgress() { return &progress_; }
 
   // ---- helpers every window uses ----
@@ -88,7 +94,8 @@ class TMaxVes_Form : public QMainWindow {
   // ---- connection and poll ----
   void ConnectInstrument(const ConnectOptions& options);
   void ReadDeviceImage();
-  void PollLiveState();
+  void PollLiveState();  // one tick of the session's poll
+  void ShowLiveState();   // what a tick shows
   void FillStateGrid();
 
   // ---- load chart editor and plot entry points (filled in by the load chart code) ----
@@ -135,7 +142,7 @@ class TMaxVes_Form : public QMainWindow {
   bool LastTelescoping = false;
   bool LastFastLift = false;
 
-  int Timer2Tag() const { return timer2Tag_; }
+  int Timer2Tag() const { return session_.PollTicks(); }
   bool PictureRemoved() const { return pictureRemoved_; }
 
  protected:
@@ -215,7 +222,7 @@ class TMaxVes_Form : public QMainWindow {
   QTimer* Timer2 = nullptr;
 
  private:
-  TDeviceImage image_;
+  TSession session_;
   ProgressBarSink progress_;
   QList<QPointer<QWidget>> forms_;
   QString commandLinePort_;
@@ -223,7 +230,6 @@ class TMaxVes_Form : public QMainWindow {
   bool firstShowDone_ = false;
   bool closing_ = false;
   bool pictureRemoved_ = false;
-  int timer2Tag_ = 0;
   uint16_t prevFlags_ = 0;
   LoadChartEditor* chartEditor_ = nullptr;
   LoadChartPlot* chartPlot_ = nullptr;

@@ -24,6 +24,7 @@
 #include "mainwin/Forms.h"
 #include "mainwin/Max_Ves.h"
 #include "mainwin/Prompts.h"
+#include "mainwin/ScreenshotSteps.h"
 
 namespace {
 
@@ -142,6 +143,26 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   main.ChartEditor().SelectCell(3, 5);
   WaitProcessing(500);
   ok = Save(&main, dir, "main-2b-load-chart.png", saved) && ok;
+
+  // every other window of the program, as its menu entry would open it
+  for (QWidget* w : main.Forms()) {
+    if (!w || w == &main) continue;
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    name = name.mid(name.lastIndexOf(':') + 1);
+    auto* steps = dynamic_cast<erm::IScreenshotSteps*>(w);
+    if (steps) steps->ShowForScreenshot(); else w->show();
+    WaitProcessing(600);
+    ok = Save(w->window(), dir, name + ".png", saved) && ok;
+    if (steps) {
+      for (const erm::IScreenshotSteps::Step& step : steps->MoreScreenshots()) {
+        QWidget* target = step.prepare ? step.prepare() : nullptr;
+        WaitProcessing(400);
+        if (target) ok = Save(target->window(), dir, step.file, saved) && ok;
+      }
+    }
+    w->close();
+    WaitProcessing(100);
+  }
 
   erm::vi::FaultRule unplug;
   unplug.kind = erm::vi::FaultKind::Unplug;

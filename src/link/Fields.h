@@ -1,0 +1,180 @@
+#pragma once
+// One description per field of a record that mirrors instrument memory: its name, its offset in the
+// record, its type and so its size. Reading a record from bytes, writing it back, the instrument
+// address of one field and a value control's ValueAdr all come from the same description, so no
+// offset or address is written by hand twice.
+//
+//   struct TThing {
+//     float Gain = 0; uint8_t Mode = 0;
+//     static constexpr size_t Size = 5;
+//     static constexpr auto Fields() {
+//       return std::tuple{Field("Gain", 0, &TThing::Gain), Field("Mode", 4, &TThing::Mode)};
+//     }
+//   };
+//   TThing t = ReadRecord<TThing>(bytes);   WriteRecord(t, bytes);
+//   FieldAddress(mem::Thing, FieldOf<TThing>(&TThing::Mode))  -> the address of Mode
+//
+// The byte handling stays explicit little-endian (Bytes.h); nothing is cast from packed structs.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+
+#include "link/Bytes.h"
+#include "link/MemoryMap.h"
+
+namespace erm {
+
+enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars };
+
+constexpr uint32_t FieldTypeSize(FieldType t) {
+  switch (t) {
+    case FieldType::U8:
+    case FieldType::I8: return 1;
+    case FieldType::U16:
+    case FieldType::I16: return 2;
+    case FieldType::U24: return 3;
+    case FieldType::U32:
+    case FieldType::F32: return 4;
+    case FieldType::Chars: return 0;  // the size of the array member
+  }
+  return 0;
+}
+
+// The description alone, without the member: what an address or a listing needs.
+struct TFieldDesc {
+  const char* name = "";
+  uint32_t offset = 0;
+  FieldType type = FieldType::U8;
+  uint32_t size = 0;
+  constexpr uint32_t end() const { return offset + size; }
+};
+
+namespace detail {
+template <class T> struct IsByteArray : std::false_type {};
+template <size_t N> struct IsByteArray<std::array<uint8_t, N>> : std::true_type {};
+
+template <class T>
+constexpr FieldType DefaultFieldType() {
+  if constexpr (std::is_same_v<T, float>) return FieldType::F32;
+  else if constexpr (std::is_same_v<T, uint8_t>) return FieldType::U8;
+  else if constexpr (std::is_same_v<T, int8_t>) return FieldType::I8;
+  else if constexpr (std::is_same_v<T, uint16_t>) return FieldType::U16;
+  else if constexpr (std::is_same_v<T, int16_t>) return FieldType::I16;
+  else if constexpr (std::is_same_v<T, uint32_t>) return FieldType::U32;
+  else if constexpr (IsByteArray<T>::value) return FieldType::Chars;
+  else static_assert(sizeof(T) == 0, "no default field type for this member");
+}
+}  // namespace detail
+
+// A field bound to its member of record R.
+template <class R, class T>
+struct TField {
+  TFieldDesc desc;
+  T R::*member;
+
+  void Read(R& r, ConstBytes b) const {
+    T& v = r.*member;
+    const size_t o = desc.offset;
+    if constexpr (std::is_same_v<T, float>) {
+      v = GetF32(b, o);
+    } else if constexpr (detail::IsByteArray<T>::value) {
+      std::memcpy(v.data(), b.data() + o, v.size());
+    } else {
+      switch (desc.type) {
+        case FieldType::U8:
+        case FieldType::I8: v = T(GetU8(b, o)); break;
+        case FieldType::U16:
+        case FieldType::I16: v = T(GetU16(b, o)); break;
+        case FieldType::U24: v = T(GetU24(b, o)); break;
+        case FieldType::U32: v = T(GetU32(b, o)); break;
+        default: break;
+      }
+    }
+  }
+  void Write(const R& r, Bytes b) const {
+    const T& v = r.*member;
+    const size_t o = desc.offset;
+    if constexpr (std::is_same_v<T, float>) {
+      PutF32(b, o, v);
+    } else if constexpr (detail::IsByteArray<T>::value) {
+      std::memcpy(b.data() + o, v.data(), v.size());
+    } else {
+      switch (desc.type) {
+        case FieldType::U8:
+        case FieldType::I8: PutU8(b, o, uint8_t(v)); break;
+        case FieldType::U16:
+        case FieldType::I16: PutU16(b, o, uint16_t(v)); break;
+        case FieldType::U24: PutU24(b, o, uint32_t(v)); break;
+        case FieldType::U32: PutU32(b, o, uint32_t(v)); break;
+        default: break;
+      }
+    }
+  }
+};
+
+template <class R, class T>
+constexpr TField<R, T> Field(const char* name, uint32_t offset, T R::*member,
+                             FieldType type = detail::DefaultFieldType<T>()) {
+  uint32_t size = FieldTypeSize(type);
+  if constexpr (detail::IsByteArray<T>::value) size = uint32_t(std::tuple_size_v<T>);
+  return {{name, offset, type, size}, member};
+}
+
+// Reads every described field of R from b (b must hold R::Size bytes); bytes that no field covers
+// are not looked at, so a record that keeps them does so in a raw member of its own.
+template <class R>
+void ReadFields(R& r, ConstBytes b) {
+  std::apply([&](const auto&... f) { (f.Read(r, b), ...); }, R::Fields());
+}
+template <class R>
+R ReadRecord(ConstBytes b) {
+  R r{};
+  ReadFields(r, b);
+  return r;
+}
+template <class R>
+void WriteRecord(const R& r, Bytes b) {
+  std::apply([&](const auto&... f) { (f.Write(r, b), ...); }, R::Fields());
+}
+
+// The description of the field of R bound to member m.
+template <class R, class T>
+constexpr TFieldDesc FieldOf(T R::*m) {
+  TFieldDesc found{};
+  std::apply([&](const auto&... f) {
+    (
+        [&] {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(f.member)>, T R::*>)
+            if (f.member == m) found = f.desc;
+        }(),
+        ...);
+  }, R::Fields());
+  return found;
+}
+
+// Every description of R in offset order, e.g. for listings and comparisons.
+template <class R>
+constexpr auto FieldDescs() {
+  return std::apply([](const auto&... f) { return std::array<TFieldDesc, sizeof...(f)>{f.desc...}; },
+                    R::Fields());
+}
+
+// The description of R's field at offset, or nullptr (a value control's ValueAdr back to its field).
+template <class R>
+const TFieldDesc* FieldAt(uint32_t offset) {
+  static constexpr auto descs = FieldDescs<R>();
+  for (const TFieldDesc& d : descs)
+    if (d.offset == offset) return &d;
+  return nullptr;
+}
+
+// Instrument address of a field of the record at block (the record index-th of its kind when the
+// block holds an array of records of recordSize bytes).
+constexpr uint32_t FieldAddress(const MemRange& block, const TFieldDesc& field, uint32_t index = 0,
+                                uint32_t recordSize = 0) {
+  return block.addr + index * recordSize + field.offset;
+}
+
+}  // namespace erm

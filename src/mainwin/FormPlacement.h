@@ -1,0 +1,10 @@
+#pragma once
+// Where the program's windows appear on the screen.
+class QWidget;
+
+namespace erm {
+
+// Places a form in the middle of the screen's work area; a negative position becomes 0.
+void CenterForm(QWidget* form);
+
+}  // namespace erm

@@ -1,0 +1,103 @@
+#pragma once
+// The program's one session with the instrument: the device image, the connection state, the live
+// poll and the load chart editor's flags. The windows get the session in their constructor and learn
+// what happens through its signals; none of them reads another window's widgets. ermctl runs the
+// same session without windows. Qt Core only.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "link/DeviceImage.h"
+#include "link/Progress.h"
+#include "mainwin/Connection.h"
+
+namespace erm {
+
+inline constexpr int kPollIntervalMs = 240;
+
+class TSession : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSession(QObject* parent = nullptr);
+  ~TSession() override;
+
+  TDeviceImage& Image() { return image_; }
+  const TDeviceImage& Image() const { return image_; }
+  const TLiveBlock& Live() const { return image_.Live; }
+
+  // The main window's progress bar, where the transfers that the system shows on it report.
+  IProgress* MainProgress() const { return progress_; }
+  void SetMainProgress(IProgress* progress) { progress_ = progress; }
+
+  // ---- connection ---------------------------------------------------------------------------------
+  // USB restart, port search and signature check (OpenInstrumentLink) into the image.
+  ConnectResult Open(const ConnectOptions& options);
+  // The configuration blocks into the image (ReadImageBlocks) with the main progress bar. Emits
+  // ImageRead when the link stayed up, LinkWasLost (after closing the link) when it did not.
+  ImageReadReport ReadImage(ImageRepairs repairs);
+  // The link is open and no access has failed twice since the connection.
+  bool IsConnected() const;
+  // Closes the link as a lost link does, without the signal (closing the program).
+  void Close();
+
+  // ---- the live poll ------------------------------------------------------------------------------
+  // The poll timer (object name "Timer2", 240 ms). StartPoll also runs while a pause is held: the
+  // poll then starts when the last pause ends.
+  void StartPoll();
+  void StopPoll();
+  bool PollRunning() const;
+  // One tick: reads TLiveBlock into the image; emits LivePolled or, when the link is gone,
+  // closes it and emits LinkWasLost. False when the link is gone.
+  bool PollOnce();
+  int PollTicks() const { return pollTicks_; }
+  QTimer* PollTimer() const { return timer_; }
+
+  // Stops the poll for its lifetime and restarts it at the end when it ran before and the link is
+  // still up. The one way a transfer keeps the poll out of its way; pauses nest.
+  class PollPause {
+   public:
+    explicit PollPause(TSession& session);
+    ~PollPause();
+    PollPause(const PollPause&) = delete;
+    PollPause& operator=(const PollPause&) = delete;
+
+   private:
+    TSession& session_;
+  };
+
+  // ---- the load chart editor -----------------------------------------------------------------------
+  bool Modified = false;
+  bool CheckPassed = false;
+  bool NameChanged = false;
+  // The record of the editor's current row as parsed now (row: the grid row). The outreach dialog and
+  // the telescoping length dialog follow it.
+  void SetCurrentRecord(const TModeRecord& record, int row);
+  const TModeRecord& CurrentRecord() const { return currentRecord_; }
+  int CurrentRow() const { return currentRow_; }
+
+  // ---- the main window's status line ---------------------------------------------------------------
+  // Windows ask for the large red status text through this (empty: hide it).
+  void ShowStatus(const QString& text) { emit StatusRequested(text); }
+
+ signals:
+  void Connected(const QString& portName);
+  void ImageRead();
+  void LivePolled(const TLiveBlock& live);
+  void LinkWasLost();
+  void CurrentRecordChanged(const TModeRecord& record, int row);
+  void StatusRequested(const QString& text);
+
+ private:
+  void ResumePoll();
+
+  TDeviceImage image_;
+  IProgress* progress_ = nullptr;
+  QTimer* timer_ = nullptr;
+  int pollTicks_ = 0;
+  int pauses_ = 0;
+  bool pollWanted_ = false;  // the poll runs or runs again when the last pause ends
+  TModeRecord currentRecord_;
+  int currentRow_ = -1;
+};
+
+}  // namespace erm

@@ -1,0 +1,167 @@
+// The session against the virtual instrument on a pty: its signals, the live poll and the one rule for
+// pausing it around a transfer; and the field descriptions that records are read and written by.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "WaitUntil.h"
+#include "instrument/VirtualInstrument.h"
+#include "link/Fields.h"
+#include "link/MemoryMap.h"
+#include "link/Protocol.h"
+#include "session/Session.h"
+
+namespace erm {
+namespace {
+
+// Counts a signal's emissions and keeps the arguments of the last one (QtTest is no core library).
+template <class... Args>
+struct Spy {
+  template <class Obj, class Sig>
+  Spy(Obj* o, Sig sig) {
+    QObject::connect(o, sig, o, [this](Args... a) {
+      ++n;
+      last = std::make_tuple(a...);
+    });
+  }
+  int count() const { return n; }
+  int n = 0;
+  std::tuple<std::decay_t<Args>...> last;
+};
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    instrument.SetModelRunning(false);
+    ASSERT_TRUE(instrument.Start());
+    options.restartUsb = false;
+    options.namedPorts = {instrument.PortName()};
+    options.onlyNamed = true;
+  }
+  void TearDown() override { session.Close(); }
+
+  void Connect() {
+    Spy<const QString&> connected(&session, &TSession::Connected);
+    ASSERT_EQ(session.Open(options).status, ConnectStatus::Connected);
+    EXPECT_EQ(connected.count(), 1);
+    Spy<> read(&session, &TSession::ImageRead);
+    ASSERT_TRUE(session.ReadImage(ImageRepairs::ImageOnly).linkUp);
+    EXPECT_EQ(read.count(), 1);
+    EXPECT_TRUE(session.IsConnected());
+  }
+
+  vi::VirtualInstrument instrument{"telescopic"};
+  ConnectOptions options;
+  TSession session;
+};
+
+TEST_F(Session, PollTicksCarryTheLiveBlockAndRestartTheTimer) {
+  Connect();
+  instrument.Poke(mem::LiveBlock.addr + live::LoadPercent, {77});
+  Spy<const TLiveBlock&> polled(&session, &TSession::LivePolled);
+  session.StartPoll();
+  ASSERT_TRUE(test::WaitUntil([&] { return polled.count() >= 2; }));
+  EXPECT_EQ(session.Live().LoadPercent(), 77);
+  EXPECT_EQ(std::get<0>(polled.last).LoadPercent(), 77);
+  EXPECT_TRUE(session.PollRunning());
+  EXPECT_EQ(session.PollTimer()->interval(), 240);
+  EXPECT_EQ(session.PollTimer()->objectName(), "Timer2");
+}
+
+TEST_F(Session, PausesNestAndRestartThePollOnlyWhileTheLinkIsUp) {
+  Connect();
+  session.StartPoll();
+  {
+    TSession::PollPause outer(session);
+    EXPECT_FALSE(session.PollRunning());
+    {
+      TSession::PollPause inner(session);
+      session.StartPoll();  // asked for while paused: starts when the last pause ends
+      EXPECT_FALSE(session.PollRunning());
+    }
+    EXPECT_FALSE(session.PollRunning()) << "the outer pause still holds";
+  }
+  EXPECT_TRUE(session.PollRunning());
+
+  session.StopPoll();
+  { TSession::PollPause pause(session); }
+  EXPECT_FALSE(session.PollRunning()) << "a poll that was off stays off";
+
+  session.StartPoll();
+  {
+    TSession::PollPause pause(session);
+    vi::FaultRule unplug;
+    unplug.kind = vi::FaultKind::Unplug;
+    instrument.AddFault(unplug);
+    uint8_t b = 0;
+    EXPECT_FALSE(ReadMemory(mem::Probe.addr, &b, 1));
+    EXPECT_TRUE(LinkLost());
+  }
+  EXPECT_FALSE(session.PollRunning()) << "no restart over a lost link";
+}
+
+TEST_F(Session, ALostLinkClosesTheLinkAndIsSignalledOnce) {
+  Connect();
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  session.StartPoll();
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  instrument.AddFault(unplug);
+  ASSERT_TRUE(test::WaitUntil([&] { return lost.count() >= 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 1);
+  EXPECT_FALSE(session.PollRunning());
+  EXPECT_FALSE(session.IsConnected());
+}
+
+TEST_F(Session, TheCurrentRecordReachesItsListeners) {
+  Spy<const TModeRecord&, int> changed(&session, &TSession::CurrentRecordChanged);
+  TModeRecord r;
+  r.ModeNo = 3;
+  r.AdjustIndex = 5;
+  session.SetCurrentRecord(r, 4);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(session.CurrentRow(), 4);
+  EXPECT_EQ(session.CurrentRecord().AdjustIndex, 5);
+}
+
+// ---- field descriptions ----
+
+struct TSample {
+  float Gain = 0;
+  uint8_t Mode = 0;
+  uint32_t Counter = 0;  // 24 bits in memory
+  std::array<uint8_t, 3> Text{};
+  static constexpr size_t Size = 11;
+  static constexpr auto Fields() {
+    return std::tuple{Field("Gain", 0, &TSample::Gain), Field("Mode", 4, &TSample::Mode),
+                      Field("Counter", 5, &TSample::Counter, FieldType::U24),
+                      Field("Text", 8, &TSample::Text)};
+  }
+};
+
+TEST(Fields, OneDescriptionReadsWritesAndAddresses) {
+  const std::array<uint8_t, 11> bytes{0x00, 0x00, 0xC0, 0x3F, 0x07, 0x01, 0x02, 0x03, 'a', 'b', 'c'};
+  const TSample s = ReadRecord<TSample>(bytes);
+  EXPECT_FLOAT_EQ(s.Gain, 1.5f);
+  EXPECT_EQ(s.Mode, 7);
+  EXPECT_EQ(s.Counter, 0x030201u);
+  EXPECT_EQ(s.Text[2], 'c');
+  std::array<uint8_t, 11> out{};
+  WriteRecord(s, out);
+  EXPECT_EQ(out, bytes);
+
+  constexpr TFieldDesc counter = FieldOf<TSample>(&TSample::Counter);
+  EXPECT_EQ(counter.offset, 5u);
+  EXPECT_EQ(counter.size, 3u);
+  EXPECT_STREQ(counter.name, "Counter");
+  EXPECT_EQ(FieldOf<TSample>(&TSample::Text).size, 3u);
+  EXPECT_EQ(FieldAddress(mem::AzimuthCalibration, counter), 0x7D91u + 5);
+  EXPECT_EQ(FieldAddress(mem::AdjustmentTable, FieldOf<TSample>(&TSample::Mode), 2, 80), 0x7004u + 160 + 4);
+  ASSERT_NE(FieldAt<TSample>(4), nullptr);
+  EXPECT_STREQ(FieldAt<TSample>(4)->name, "Mode");
+  EXPECT_EQ(FieldAt<TSample>(3), nullptr);
+}
+
+}  // namespace
+}  // namespace erm
