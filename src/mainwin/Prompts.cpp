@@ -68,30 +68,4 @@ QString QtPrompts::ChooseOpenFile(const QString& caption, const QString& filter,
 
 void QtPrompts::Beep() { QApplication::beep(); }
 
-void ScriptedPrompts::Message(const QString& caption, const QString& text, PromptIcon icon, PromptButton button) {
-  shown.append({Kind::Message, caption, text, icon, {}, button});
-}
-
-bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& text, PromptIcon icon) {
-  shown.append({Kind::Question, caption, text, icon, {}});
-  return answers.isEmpty() ? false : answers.takeFirst();
-}
-
-QString ScriptedPrompts::ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) {
-  shown.append({Kind::SaveFile, caption, filter, PromptIcon::None, folder});
-  return paths.isEmpty() ? QString() : paths.takeFirst();
-}
-
-QString ScriptedPrompts::ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) {
-  shown.append({Kind::OpenFile, caption, filter, PromptIcon::None, folder});
-  return paths.isEmpty() ? QString() : paths.takeFirst();
-}
-
-QStringList ScriptedPrompts::Texts() const {
-  QStringList out;
-  for (const Shown& s : shown)
-    if (s.kind == Kind::Message || s.kind == Kind::Question) out << s.text;
-  return out;
-}
-
 }  // namespace erm

@@ -2,9 +2,7 @@
 // The one place where the program talks to the engineer through message boxes, Yes/No questions and
 // file choices. The forms never call QMessageBox or QFileDialog themselves, so tests can install a
 // scripted service and assert the exact texts.
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -47,43 +45,6 @@ class QtPrompts : public IPrompts {
 
  private:
   static QWidget* Owner();
-};
-
-// Records everything shown and answers from queues; an empty queue answers No / cancel.
-class ScriptedPrompts : public IPrompts {
- public:
-  enum class Kind { Message, Question, SaveFile, OpenFile };
-  struct Shown {
-    Kind kind;
-    QString caption;
-    QString text;  // the message or question; the filter for file choices
-    PromptIcon icon = PromptIcon::None;
-    QString folder;  // file choices only
-    PromptButton button = PromptButton::Ok;  // messages only
-  };
-
-  QList<Shown> shown;
-  QList<bool> answers;   // for AskYesNo, in order
-  QStringList paths;     // for the file choices, in order
-  int beeps = 0;
-
-  void Message(const QString& caption, const QString& text, PromptIcon icon,
-               PromptButton button = PromptButton::Ok) override;
-  bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon) override;
-  QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) override;
-  QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) override;
-  void Beep() override { ++beeps; }
-
-  QStringList Texts() const;  // the texts of the messages and questions, in order
-};
-
-// Installs a scripted service for the lifetime of the object.
-class ScopedPrompts {
- public:
-  explicit ScopedPrompts(IPrompts* p) { SetPrompts(p); }
-  ~ScopedPrompts() { SetPrompts(nullptr); }
-  ScopedPrompts(const ScopedPrompts&) = delete;
-  ScopedPrompts& operator=(const ScopedPrompts&) = delete;
 };
 
 }  // namespace erm

@@ -1,65 +1,33 @@
 #pragma once
-// The main window connected to a frozen virtual instrument, for the tests of the load chart editor and
-// plot: the editor, the grid, typing into a cell, the frames the instrument received and live values.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
+// The form fixture with the load chart editor and plot at hand: the grid, its cells, typing into a
+// cell through the cell editor.
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTest>
-#include <QTimer>
-#include <memory>
 
-#include "WireFrames.h"
+#include "FormFixture.h"
 #include "charts/LoadChartEditor.h"
 #include "charts/LoadChartPlot.h"
-#include "WaitUntil.h"
-#include "instrument/VirtualInstrument.h"
 #include "link/Encodings.h"
-#include "link/MemoryMap.h"
-#include "link/Protocol.h"
-#include "mainwin/Max_Ves.h"
-#include "mainwin/Prompts.h"
 
 namespace erm::test {
 
-class ChartFormTest : public ::testing::Test {
+class ChartFormTest : public FormTest {
  protected:
-  void SetUp() override { SetPrompts(&prompts); }
-  void TearDown() override {
-    form.reset();
-    if (vi) vi->Stop();
-    SetPrompts(nullptr);
-  }
-
-  // The profile's instrument, frozen: memory changes only by the program's writes and the test's pokes.
-  // The live block reports no mode until a test says otherwise.
-  void StartInstrument(const QString& profile = QStringLiteral("telescopic")) {
-    vi = std::make_unique<vi::VirtualInstrument>(profile);
-    ASSERT_TRUE(vi->ProfileLoaded());
-    vi->SetModelRunning(false);
-    vi->Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {0xFF});
-    ASSERT_TRUE(vi->Start());
-  }
-
-  void Connect() {
-    if (!vi) StartInstrument();
-    form = std::make_unique<TMaxVes_Form>();
-    form->SetVirtualPort(vi->PortName());
-    form->show();
-    QApplication::processEvents();
-    form->N12->trigger();
-    ASSERT_TRUE(form->Panel1->isVisible());
+  // The instrument the test started (the telescopic profile when none), connected; the checked rows'
+  // highlight kept short and the wire log cleared.
+  bool ConnectEditor() {
+    if (!vi && !StartProfile()) return false;
+    if (!ConnectAccepted()) return false;
     Editor().SelectRowPauseMs = 2;
     vi->ClearWireLog();
+    return true;
   }
 
   // An instrument whose table holds no record, connected.
-  void ConnectEmpty(const QString& profile = QStringLiteral("telescopic")) {
-    StartInstrument(profile);
+  bool ConnectEmpty(const QString& profile = QStringLiteral("telescopic")) {
+    if (!StartProfile(profile)) return false;
     vi->Poke(mem::ModeRecordCount.addr, {0});
-    Connect();
+    return ConnectEditor();
   }
 
   LoadChartEditor& Editor() { return form->ChartEditor(); }
@@ -69,15 +37,6 @@ class ChartFormTest : public ::testing::Test {
 
   QLineEdit* CellEditor() {
     return qobject_cast<QLineEdit*>(Grid()->indexWidget(Grid()->currentIndex()));
-  }
-
-  // Key presses with their characters, as a keyboard of any layout sends them.
-  static void Keys(QWidget* w, const QString& text) {
-    for (QChar ch : text) {
-      const Qt::Key key = ch.unicode() < 0x80 ? Qt::Key(ch.toUpper().unicode()) : Qt::Key_unknown;
-      QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::NoModifier);
-      QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::NoModifier);
-    }
   }
 
   // Moves to the cell as a click would and types there, key by key, through the cell editor.
@@ -98,29 +57,9 @@ class ChartFormTest : public ::testing::Test {
       if (!cells[c].isEmpty()) Type(r, c, cells[c]);
   }
 
-  void WaitTicks(int n) {
-    const int start = form->Timer2Tag();
-    ASSERT_TRUE(WaitUntil([&] { return form->Timer2Tag() >= start + n; }));
+  void PokeCompact(size_t liveOffset, float v) {
+    vi->Poke(mem::LiveBlock.addr + uint32_t(liveOffset), Le16(FloatToCompact(v)));
   }
-
-  void PokeCompact(size_t liveOffset, float v) { vi->Poke(mem::LiveBlock.addr + uint32_t(liveOffset), Le16(FloatToCompact(v))); }
-
-  // The request frames of the program besides the live poll, in order.
-  QList<QByteArray> ProgramFrames() const {
-    QList<QByteArray> out;
-    for (const QByteArray& f : vi->ReceivedFrames()) {
-      vi::Request req;
-      if (vi::ScanRequest(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()), req) != vi::Scan::Frame)
-        continue;
-      if (!req.write && req.addr == mem::LiveBlock.addr) continue;
-      out << f;
-    }
-    return out;
-  }
-
-  ScriptedPrompts prompts;
-  std::unique_ptr<vi::VirtualInstrument> vi;
-  std::unique_ptr<TMaxVes_Form> form;
 };
 
 }  // namespace erm::test

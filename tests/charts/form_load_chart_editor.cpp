@@ -40,7 +40,7 @@ QByteArray Bytes(const TModeTable& t) {
 class ChartEditor : public ChartFormTest {};
 
 TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   struct Case {
     int col;
     const char* typed;
@@ -71,7 +71,7 @@ TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
 // Delete is an editing key, not a typed character, also where the desktop gives it the text DEL and
 // in a notes cell that is full.
 TEST_F(ChartEditor, DeleteKeyEditsNumberAndFullNotesCells) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   auto pressDelete = [&] {
     QTest::sendKeyEvent(QTest::Press, CellEditor(), Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, CellEditor(), Qt::Key_Delete, QString(QChar(0x7f)), Qt::NoModifier);
@@ -88,7 +88,7 @@ TEST_F(ChartEditor, DeleteKeyEditsNumberAndFullNotesCells) {
 }
 
 TEST_F(ChartEditor, EditsSetModifiedAndEnableCheckAndApply) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   EXPECT_FALSE(form->Modified);
   EXPECT_TRUE(form->CheckPassed);
   EXPECT_FALSE(form->Button3->isEnabled());
@@ -104,7 +104,7 @@ TEST_F(ChartEditor, EditsSetModifiedAndEnableCheckAndApply) {
 }
 
 TEST_F(ChartEditor, NotesTakeTwentyFourCharacters) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   Type(2, kColNotes, QStringLiteral("Контр-груз снят, стрела 10 м"));
   EXPECT_EQ(Cell(2, kColNotes), QStringLiteral("Контр-груз снят, стрела "));
   EXPECT_EQ(Cell(2, kColNotes).size(), 24);
@@ -114,7 +114,7 @@ TEST_F(ChartEditor, NotesTakeTwentyFourCharacters) {
 }
 
 TEST_F(ChartEditor, EnterTidiesTheCellAndDrawsTheRowWideInPlace) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   TypeRow(2, kRowMode2);
   Type(2, 2, "20,5");
   PressEnter();
@@ -135,7 +135,7 @@ TEST_F(ChartEditor, EnterTidiesTheCellAndDrawsTheRowWideInPlace) {
 }
 
 TEST_F(ChartEditor, CheckSortsByModeAndBoomLength) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   const QStringList a = {"2", "1", "20", "4", "10", "6", "8", "10", "4", "14", "2"};
   QStringList b = a, c = a;
   b[0] = "1", b[2] = "30";
@@ -159,7 +159,7 @@ TEST_F(ChartEditor, CheckSortsByModeAndBoomLength) {
 }
 
 TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   TypeRow(2, kRowMode2);
   Type(3, 0, "3");
   form->Button3->click();
@@ -177,7 +177,7 @@ TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
 }
 
 TEST_F(ChartEditor, ApplyChecksSortsAndCommitsTheTableFrameByFrame) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   TypeRow(2, kRowMode2);
   TypeRow(3, kRowMode11);
   TypeRow(4, kRowMode1);
@@ -225,7 +225,7 @@ TEST_F(ChartEditor, ApplyChecksSortsAndCommitsTheTableFrameByFrame) {
 }
 
 TEST_F(ChartEditor, OnlyTheLeadingValidRowsAreWritten) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   QStringList falling = kRowMode2;
   falling[3] = "9";  // outreach 1 beyond outreach 2
   TypeRow(2, kRowMode1);
@@ -239,8 +239,8 @@ TEST_F(ChartEditor, OnlyTheLeadingValidRowsAreWritten) {
 }
 
 TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {
-  StartInstrument();  // the profile's seven records
-  Connect();
+  ASSERT_TRUE(StartProfile());  // the profile's seven records
+  ASSERT_TRUE(ConnectEditor());
   ASSERT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 7);
   for (int r = 2; r <= 8; ++r) {
     Editor().SelectCell(r, 0);
@@ -253,7 +253,7 @@ TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {
 }
 
 TEST_F(ChartEditor, NameAloneIsWrittenAndStaysMarkedChanged) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   form->Edit1->setText(QStringLiteral("Кран 2"));
   EXPECT_TRUE(form->NameChanged);
   EXPECT_TRUE(form->Button4->isEnabled());
@@ -278,9 +278,9 @@ TEST_F(ChartEditor, ClearAsksAndPutsInTheDefaultRowsOfTheCrane) {
     prompts.shown.clear();
     form.reset();
     if (vi) vi->Stop();
-    StartInstrument(QString::fromLatin1(c.profile));
-    Connect();
-    WaitTicks(1);  // the live flag word decides what kind of crane it is
+    ASSERT_TRUE(StartProfile(QString::fromLatin1(c.profile)));
+    ASSERT_TRUE(ConnectEditor());
+    ASSERT_TRUE(WaitTicks(1));  // the live flag word decides what kind of crane it is
     const QString before = Cell(2, 2);
     ASSERT_FALSE(before.isEmpty());
 
@@ -317,8 +317,8 @@ TEST_F(ChartEditor, ClearAsksAndPutsInTheDefaultRowsOfTheCrane) {
 }
 
 TEST_F(ChartEditor, LoadAsksThenReadsTheTableAgain) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   Type(2, 2, "5");
   vi->Poke(mem::ModeRecordCount.addr, {2});
   prompts.answers = {true};
@@ -336,9 +336,9 @@ TEST_F(ChartEditor, LoadAsksThenReadsTheTableAgain) {
 }
 
 TEST_F(ChartEditor, TableWithAnErasedCountShowsNoRowsAndSaysSo) {
-  StartInstrument();
+  ASSERT_TRUE(StartProfile());
   vi->Poke(mem::ModeRecordCount.addr, {0xFF});
-  Connect();
+  ASSERT_TRUE(ConnectEditor());
   for (int r = kFirstDataRow; r <= kLastDataRow; ++r) EXPECT_EQ(Cell(r, 0), QString());
   EXPECT_TRUE(Editor().UnreadableMark->isVisible());
   EXPECT_EQ(Editor().UnreadableMark->text(), QStringLiteral("Таблица прибора не заполнена"));
@@ -347,8 +347,8 @@ TEST_F(ChartEditor, TableWithAnErasedCountShowsNoRowsAndSaysSo) {
 }
 
 TEST_F(ChartEditor, RowCommandsMoveCopyAndPasteRows) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   const QString row2 = Cell(2, 2), row3 = Cell(3, 2), row8 = Cell(8, 2);
   ASSERT_EQ(Editor().PopupMenu1->actions().size(), 4);
   const QStringList captions = {"Сдвинуть вниз", "Копировать строку", "Копировать и удалить строку", "Вставить строку"};
@@ -380,7 +380,7 @@ TEST_F(ChartEditor, RowCommandsMoveCopyAndPasteRows) {
 }
 
 TEST_F(ChartEditor, RowCommandAfterACheckForcesAnotherCheckBeforeTheWrite) {
-  ConnectEmpty();
+  ASSERT_TRUE(ConnectEmpty());
   TypeRow(2, kRowMode1);
   TypeRow(3, kRowMode2);
   form->Button3->click();
@@ -397,8 +397,8 @@ TEST_F(ChartEditor, RowCommandAfterACheckForcesAnotherCheckBeforeTheWrite) {
 }
 
 TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptions) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   EXPECT_EQ(Grid()->rowCount(), kGridRows);
   EXPECT_EQ(Grid()->columnCount(), kGridColumns);
   EXPECT_EQ(Cell(1, 0), QStringLiteral("Реж."));
@@ -442,8 +442,8 @@ TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptio
 // The two heading rows are fixed: they stay on top while the data rows scroll under them, and a
 // current cell is never hidden beneath them.
 TEST_F(ChartEditor, HeadingRowsStayOnTopWhileTheDataRowsScroll) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   form->resize(form->width(), 560);  // fewer rows in view than the grid has
   QApplication::processEvents();
   QScrollBar* bar = Grid()->verticalScrollBar();
@@ -478,8 +478,8 @@ TEST_F(ChartEditor, HeadingRowsStayOnTopWhileTheDataRowsScroll) {
 }
 
 TEST_F(ChartEditor, DialogEntriesGetTheCurrentRecordAndTheWrittenMode) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   bool outreachOpen = false, lengthOpen = false;
   QList<uint8_t> shownRecords, modes;
   int closed = 0;
@@ -510,8 +510,8 @@ TEST_F(ChartEditor, DialogEntriesGetTheCurrentRecordAndTheWrittenMode) {
 }
 
 TEST_F(ChartEditor, HeadingRowsCannotBecomeTheCurrentCell) {
-  StartInstrument();
-  Connect();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(ConnectEditor());
   Editor().SelectCell(3, 2);
   Grid()->setCurrentCell(0, 4);
   EXPECT_EQ(Grid()->currentRow(), 3);

@@ -17,21 +17,20 @@ class ChartPlot : public ChartFormTest {
  protected:
   // The telescopic crane (its first record: mode 1, 9.75 m, (3.2, 25) (4, 20) (6, 12.5) (10, 6)),
   // reporting record `index` at the given boom length, with 0.05 of capacity lost per degree of tilt.
-  void ConnectLive(uint8_t index = 0, float boomLength = 9.75f) {
-    StartInstrument();
+  bool ConnectLive(uint8_t index = 0, float boomLength = 9.75f) {
+    if (!StartProfile()) return false;
     const QByteArray tilt = Le32(std::bit_cast<uint32_t>(0.05f)) + Le32(std::bit_cast<uint32_t>(0.05f));
     vi->Poke(mem::TiltCapacityReduction.addr, tilt);
     vi->Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {index});
     PokeCompact(live::BoomLength, boomLength);
-    Connect();
-    WaitTicks(1);
+    return ConnectEditor() && WaitTicks(1);
   }
   double Round(double v) { return std::lround(v); }
   QList<QPointF> Live() { return Plot().Series1->points(); }
 };
 
 TEST_F(ChartPlot, LiveCurveShowsTheAppliedRecordInWideYellowWithTheModeLabel) {
-  ConnectLive(0);
+  ASSERT_TRUE(ConnectLive(0));
   const QList<QPointF> points = Live();
   ASSERT_GT(points.size(), 100);
   EXPECT_FLOAT_EQ(float(points.front().x()), 3.2f);
@@ -48,13 +47,13 @@ TEST_F(ChartPlot, LiveCurveShowsTheAppliedRecordInWideYellowWithTheModeLabel) {
   EXPECT_FALSE(Plot().Chart->legend()->isVisible());
 
   vi->Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {0xFF});
-  WaitTicks(1);
+  ASSERT_TRUE(WaitTicks(1));
   EXPECT_TRUE(Live().isEmpty());
   EXPECT_EQ(form->Label4->text(), QStringLiteral("Режим не найден!"));
 }
 
 TEST_F(ChartPlot, TiltDeratesEveryLoadOfTheLiveCurve) {
-  ConnectLive(0);
+  ASSERT_TRUE(ConnectLive(0));
   const float load1 = 25.0f;
   struct Case {
     int tiltLong, tiltCross;
@@ -63,14 +62,14 @@ TEST_F(ChartPlot, TiltDeratesEveryLoadOfTheLiveCurve) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tiltLong) + "/" + std::to_string(c.tiltCross));
     vi->Poke(mem::LiveBlock.addr + live::TiltLong, {uint8_t(int8_t(c.tiltLong)), uint8_t(int8_t(c.tiltCross))});
-    WaitTicks(2);
+    ASSERT_TRUE(WaitTicks(2));
     ASSERT_FALSE(Live().isEmpty());
     EXPECT_NEAR(Live().front().y(), load1 * c.factor, 1e-4);
   }
 }
 
 TEST_F(ChartPlot, LiveCurveIsRedrawnOnlyForChangesBeyondItsTolerances) {
-  ConnectLive(1, 12.0f);  // record 1 blended with record 0 for a 12 m boom
+  ASSERT_TRUE(ConnectLive(1, 12.0f));  // record 1 blended with record 0 for a 12 m boom
   const float drawnFor = Plot().LastLiveCurve().boomLength;
   ASSERT_EQ(drawnFor, CompactToFloat(FloatToCompact(12.0f)));
   const QList<QPointF> first = Live();
@@ -79,26 +78,26 @@ TEST_F(ChartPlot, LiveCurveIsRedrawnOnlyForChangesBeyondItsTolerances) {
   // 0.094 m as the instrument reports it: no redraw
   PokeCompact(live::BoomLength, 12.1f);
   ASSERT_LE(CompactToFloat(FloatToCompact(12.1f)) - drawnFor, 0.1f);
-  WaitTicks(2);
+  ASSERT_TRUE(WaitTicks(2));
   EXPECT_EQ(Plot().LastLiveCurve().boomLength, drawnFor);
   EXPECT_EQ(Live(), first);
 
   // 0.109 m: redrawn for the new length
   PokeCompact(live::BoomLength, 12.11f);
   ASSERT_GT(CompactToFloat(FloatToCompact(12.11f)) - drawnFor, 0.1f);
-  WaitTicks(2);
+  ASSERT_TRUE(WaitTicks(2));
   EXPECT_EQ(Plot().LastLiveCurve().boomLength, CompactToFloat(FloatToCompact(12.11f)));
   EXPECT_NE(Live(), first);
 
   // telescoping: redrawn with the telescoping cap (3 t in this crane)
   vi->Poke(mem::LiveBlock.addr + live::StatusBits, {live::StatusTelescoping});
-  WaitTicks(2);
+  ASSERT_TRUE(WaitTicks(2));
   ASSERT_TRUE(Plot().LastLiveCurve().telescoping);
   for (const QPointF& p : Live()) EXPECT_LE(p.y(), 3.0 + 1e-6);
 }
 
 TEST_F(ChartPlot, LoadBarsStandAtTheOutreachFromTheChartsMapping) {
-  ConnectLive(0);
+  ASSERT_TRUE(ConnectLive(0));
   // the mapping is the chart's: the axis ends fall on the plot area's edges
   const QRectF area = Plot().Chart->plotArea();
   EXPECT_NEAR(Plot().XPix(Plot().AxisX->min()), area.left(), 1.0);
@@ -120,7 +119,7 @@ TEST_F(ChartPlot, LoadBarsStandAtTheOutreachFromTheChartsMapping) {
     PokeCompact(live::LoadWeight, c.load);
     PokeCompact(live::Capacity, c.capacity);
     PokeCompact(live::Outreach, c.outreach);
-    WaitTicks(2);
+    ASSERT_TRUE(WaitTicks(2));
     const int zero = int(Round(Plot().YPix(0)));
     int left = int(Round(Plot().XPix(c.outreach))) - 3;
     if (c.outreach > 100) left = Plot().Chart1->width() - 13;
@@ -147,24 +146,24 @@ TEST_F(ChartPlot, LoadBarsStandAtTheOutreachFromTheChartsMapping) {
 }
 
 TEST_F(ChartPlot, BarsBlinkWithThePollWhileTheInstrumentAsks) {
-  ConnectLive(0);
+  ASSERT_TRUE(ConnectLive(0));
   PokeCompact(live::LoadWeight, 4);
   PokeCompact(live::Capacity, 12);
   PokeCompact(live::Outreach, 6);
   vi->Poke(mem::LiveBlock.addr + live::LimitBits, Le16(live::LimitBlinkA));
   for (int i = 0; i < 4; ++i) {
-    WaitTicks(1);
+    ASSERT_TRUE(WaitTicks(1));
     EXPECT_EQ(Plot().Shape1->isVisible(), (form->Timer2Tag() & 1) != 0) << form->Timer2Tag();
   }
   vi->Poke(mem::LiveBlock.addr + live::LimitBits, Le16(0));
   for (int i = 0; i < 2; ++i) {
-    WaitTicks(1);
+    ASSERT_TRUE(WaitTicks(1));
     EXPECT_TRUE(Plot().Shape1->isVisible());
   }
 }
 
 TEST_F(ChartPlot, PointMarkerStandsAtTheEditedOutreachAndGoesWhenTheGridIsLeft) {
-  ConnectLive(0xFF);
+  ASSERT_TRUE(ConnectLive(0xFF));
   Editor().SelectCell(2, 5);  // outreach of point 2 of the first row: 4 m
   EXPECT_TRUE(Plot().Shape3->isVisible());
   EXPECT_EQ(Plot().Shape3->x(), int(Round(Plot().XPix(4.0))) - 3);
@@ -188,13 +187,13 @@ TEST_F(ChartPlot, PointMarkerStandsAtTheEditedOutreachAndGoesWhenTheGridIsLeft) 
 }
 
 TEST_F(ChartPlot, AfterATableWriteTheNextPollDrawsTheNewChart) {
-  ConnectLive(0);
+  ASSERT_TRUE(ConnectLive(0));
   ASSERT_FLOAT_EQ(float(Live().front().y()), 25.0f);
   Type(2, 4, "24");  // the first load of record 0
   form->Button4->click();
   ASSERT_EQ(vi->Peek(mem::ModeTable.addr + 2 + 10, 4), Le32(std::bit_cast<uint32_t>(24.0f)));
   EXPECT_EQ(form->LiveLastBoomLength, -1);
-  WaitTicks(1);
+  ASSERT_TRUE(WaitTicks(1));
   EXPECT_FLOAT_EQ(float(Live().front().y()), 24.0f);
 }
 

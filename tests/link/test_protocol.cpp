@@ -2,6 +2,8 @@
 // the exact frames on the wire, chunking, the two attempts, LinkLost and progress.
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 
 #include "LinkTestSupport.h"
@@ -15,12 +17,20 @@ using vi::FaultRule;
 using vi::FrameKind;
 using vi::WireEvent;
 
-// Runs first in this program: nothing has connected yet.
+// Checked in a fresh process of this program (started anew, not forked), where nothing has connected
+// yet, whichever tests ran before in this one.
 TEST(LinkState, LinkLostIsSetAtProgramStartAndAccessFailsWithoutPort) {
-  EXPECT_TRUE(LinkLost());
-  uint8_t b = 0;
-  EXPECT_FALSE(ReadMemory(0, &b, 1));
-  EXPECT_EQ(LastLinkFailure(), LinkFailure::LinkLost);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        uint8_t b = 0;
+        const bool lost = LinkLost();
+        const bool read = ReadMemory(0, &b, 1);
+        const bool reason = LastLinkFailure() == LinkFailure::LinkLost;
+        fprintf(stderr, "lost %d read %d reason %d\n", lost, read, reason);
+        std::_Exit(lost && !read && reason ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "lost 1 read 0 reason 1");
 }
 
 TEST(FrameCodec, BuildsRequestsAndChecksReplies) {

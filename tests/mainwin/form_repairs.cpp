@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <bit>
 
-#include "form_fixture.h"
+#include "FormFixture.h"
 #include "link/DeviceImage.h"
 
 namespace erm::test {
@@ -15,21 +15,19 @@ class RepairsTest : public FormTest {
  protected:
   // The instrument as StartInstrument makes it, with the test's pokes on top, then connected.
   template <class Pokes>
-  void ConnectAfter(Pokes pokes) {
-    StartInstrument();
+  bool ConnectAfter(Pokes pokes) {
+    if (!StartInstrument()) return false;
     pokes();
-    MakeForm(vi->PortName());
-    form->N12->trigger();
-    ASSERT_TRUE(form->Timer2->isActive());
+    return ConnectAccepted();
   }
 };
 
 TEST_F(RepairsTest, ConnectingWritesDefaultsForErasedCapacitiesAndDelaysRightAfterTheirReads) {
-  ConnectAfter([&] {
+  ASSERT_TRUE(ConnectAfter([&] {
     vi->Poke(mem::TelescopingCapacity.addr, {0xFF, 0xFF, 0xFF, 0xFF});
     vi->Poke(mem::FastLiftCapacity.addr, {0x00, 0x00, 0x00, 0x00});
     vi->Poke(mem::CutOffDelays.addr, {0x0A, 0x00});
-  });
+  }));
   const QList<Frame> transfers = Transfers(Frames());
   const QList<Frame> expected{
       R(0x0000, 1),    R(0x7000, 4),  R(0x7786, 29), R(0x7784, 2),  R(0x77A3, 1490),
@@ -50,7 +48,7 @@ TEST_F(RepairsTest, ConnectingWritesDefaultsForErasedCapacitiesAndDelaysRightAft
 }
 
 TEST_F(RepairsTest, ValidCapacitiesAndDelaysAreLeftAlone) {
-  ConnectAfter([] {});  // 1.5 t, 1.5 t and 0.5 s from the fixture
+  ASSERT_TRUE(ConnectAfter([] {}));  // 1.5 t, 1.5 t and 0.5 s from the fixture
   for (const Frame& f : Transfers(Frames()))
     EXPECT_FALSE(f.write && (f.addr == 0x7EB6 || f.addr == 0x7EBA || f.addr == 0x7E3D)) << f;
   EXPECT_EQ(form->Image().TelescopingCapacity, 1.5f);
@@ -58,7 +56,7 @@ TEST_F(RepairsTest, ValidCapacitiesAndDelaysAreLeftAlone) {
 
 TEST_F(RepairsTest, OldLayoutFileIntoACurrentInstrumentGetsTheForceOffsetAddedToEveryForceZero) {
   constexpr float kOffset = 0.62f;
-  ConnectAfter([&] {
+  ASSERT_TRUE(ConnectAfter([&] {
     TCraneConfig config = TCraneConfig::FromBytes(std::span<const uint8_t>(
         reinterpret_cast<const uint8_t*>(vi->Peek(mem::CraneConfig.addr, mem::CraneConfig.len).constData()),
         TCraneConfig::Size));
@@ -66,7 +64,7 @@ TEST_F(RepairsTest, OldLayoutFileIntoACurrentInstrumentGetsTheForceOffsetAddedTo
     QByteArray bytes(TCraneConfig::Size, 0);
     config.ToBytes(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), TCraneConfig::Size));
     vi->Poke(mem::CraneConfig.addr, bytes);
-  });
+  }));
 
   // an old-layout file whose force zero readings are 0.1, 0.2, ... without the offset
   QByteArray image = vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "form_fixture.h"
+#include "FormFixture.h"
 #include "mainwin/AdjustmentFile.h"
 
 namespace erm::test {
@@ -19,9 +19,9 @@ class FilesTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     ASSERT_TRUE(dir.isValid());
-    Connect();
+    ASSERT_TRUE(Connect());
     ASSERT_TRUE(form->Timer2->isActive());
-    WaitTicks(1);
+    ASSERT_TRUE(WaitTicks(1));
     vi->ClearWireLog();
   }
 

@@ -7,7 +7,7 @@
 #include <QSerialPort>
 #include <QTableWidget>
 
-#include "form_fixture.h"
+#include "FormFixture.h"
 #include "mainwin/About.h"
 
 namespace erm::test {
@@ -27,7 +27,7 @@ struct Entry {
 };
 
 TEST_F(FormTest, StartShowsEveryMenuEntryWithCaptionShortcutAndState) {
-  MakeForm(QString());
+  ASSERT_TRUE(MakeForm(QString()));
   const Entry entries[] = {
       {"N1", "    Соединить с     ", {}, true, true},
       {"N2", "Прибором", QKeySequence(Qt::CTRL | Qt::Key_P), true, true},
@@ -97,7 +97,7 @@ TEST_F(FormTest, StartShowsEveryMenuEntryWithCaptionShortcutAndState) {
 }
 
 TEST_F(FormTest, NoInstrumentRemovesThePictureAndSaysNotFoundEachTime) {
-  MakeForm(QStringLiteral("/nonexistent/ttyERM"));
+  ASSERT_TRUE(MakeForm(QStringLiteral("/nonexistent/ttyERM")));
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     form->N12->trigger();
@@ -115,10 +115,10 @@ TEST_F(FormTest, NoInstrumentRemovesThePictureAndSaysNotFoundEachTime) {
 }
 
 TEST_F(FormTest, PortHeldByAnotherProgramIsNamedUnderNotFound) {
-  StartInstrument();
+  ASSERT_TRUE(StartInstrument());
   QSerialPort holder(vi->PortName());
   ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
-  MakeForm(vi->PortName());
+  ASSERT_TRUE(MakeForm(vi->PortName()));
   form->N12->trigger();
   EXPECT_EQ(form->Label1->text(), QStringLiteral("Прибор не найден!"));
   ASSERT_TRUE(form->StatusDetail->isVisible());
@@ -140,7 +140,7 @@ TEST_F(FormTest, AcceptedSignaturesConnectAndOthersAreAVersionMismatch) {
                        Case{0x55AA0407, false}, Case{0xFFFFFFFF, false}}) {
     SCOPED_TRACE(QString::number(c.signature, 16).toStdString());
     form.reset();
-    Connect(c.signature);
+    ASSERT_TRUE(Connect(c.signature));
     if (c.accepted) {
       EXPECT_EQ(form->windowTitle(),
                 kShown + "  Версия: " + QString::number(c.signature, 16).toUpper());
@@ -168,8 +168,8 @@ TEST_F(FormTest, AcceptedSignaturesConnectAndOthersAreAVersionMismatch) {
 }
 
 TEST_F(FormTest, PriboromTriesTheCommandLinePortFirst) {
-  StartInstrument();
-  MakeForm(QString());
+  ASSERT_TRUE(StartInstrument());
+  ASSERT_TRUE(MakeForm(QString()));
   form->SetCommandLinePort(vi->PortName());
   form->N2->trigger();
   EXPECT_EQ(form->N1->title(), "Открыт порт " + vi->PortName());
@@ -178,7 +178,7 @@ TEST_F(FormTest, PriboromTriesTheCommandLinePortFirst) {
 }
 
 TEST_F(FormTest, SignatureThatCannotBeReadIsAMismatchEvenAfterAGoodConnection) {
-  Connect(kDataVersionCurrent);
+  ASSERT_TRUE(Connect(kDataVersionCurrent));
   ASSERT_TRUE(form->Timer2->isActive());
   // the link goes: the poll's read gets no answer
   erm::vi::FaultRule silent;
@@ -213,7 +213,7 @@ TEST_F(FormTest, MenusAfterConnectionFollowTheCraneFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     form.reset();
-    Connect(kDataVersionCurrent, c.flags);
+    ASSERT_TRUE(Connect(kDataVersionCurrent, c.flags));
     EXPECT_EQ(form->N7->isEnabled(), c.boomLength);
     EXPECT_EQ(form->N13->isEnabled(), c.azimuth);
     EXPECT_EQ(form->N25->isEnabled(), c.tilt);
@@ -228,10 +228,10 @@ TEST_F(FormTest, MenusAfterConnectionFollowTheCraneFlags) {
 }
 
 TEST_F(FormTest, PollFillsTheStateGridAndTheModeLabel) {
-  Connect(kDataVersionCurrent, CraneFlags::TelescopicBoom | CraneFlags::WindSensor);
+  ASSERT_TRUE(Connect(kDataVersionCurrent, CraneFlags::TelescopicBoom | CraneFlags::WindSensor));
   vi->Poke(mem::LiveBlock.addr + live::AuxReading, {123, 0});
   vi->Poke(mem::LiveBlock.addr + live::WindSpeed10, {57});
-  WaitTicks(2);
+  ASSERT_TRUE(WaitTicks(2));
   EXPECT_EQ(form->Label4->text(), QStringLiteral("Режим не найден!"));
   EXPECT_EQ(form->StringGrid2->item(1, 0)->text(), QStringLiteral("   Длина стрелы"));
   bool windRow = false;
@@ -245,13 +245,13 @@ TEST_F(FormTest, PollFillsTheStateGridAndTheModeLabel) {
 
   vi->Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {3});
   vi->Poke(mem::LiveBlock.addr + live::ModeBits, {0x45});
-  WaitTicks(2);
+  ASSERT_TRUE(WaitTicks(2));
   EXPECT_EQ(form->Label4->text(), QStringLiteral("Текуший режим № 5"));
 }
 
 TEST_F(FormTest, UnpluggedInstrumentClosesEveryWindowAndSaysLinkLost) {
-  Connect();
-  WaitTicks(1);
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(WaitTicks(1));
   auto* about = form->FindForm<TAboutBox>();
   ASSERT_NE(about, nullptr);
   about->setModal(false);
@@ -282,7 +282,7 @@ TEST_F(FormTest, UnpluggedInstrumentClosesEveryWindowAndSaysLinkLost) {
 }
 
 TEST_F(FormTest, AboutBoxShowsItsTextAndClosesWithOk) {
-  MakeForm(QString());
+  ASSERT_TRUE(MakeForm(QString()));
   auto* about = form->FindForm<TAboutBox>();
   ASSERT_NE(about, nullptr);
   bool seen = false;
@@ -304,14 +304,14 @@ TEST_F(FormTest, AboutBoxShowsItsTextAndClosesWithOk) {
 }
 
 TEST_F(FormTest, ClosingWithoutAConnectionAsksNothing) {
-  MakeForm(QString());
+  ASSERT_TRUE(MakeForm(QString()));
   form->SpeedButton1->click();
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(FormTest, CtrlQClosesTheWindowAlsoWhileConnected) {
-  Connect();
+  ASSERT_TRUE(Connect());
   ASSERT_TRUE(form->Timer2->isActive());
   ASSERT_FALSE(form->N1->menuAction()->isEnabled());  // "Соединить с" is off while connected
   form->N20->trigger();                                // what Ctrl+Q does
