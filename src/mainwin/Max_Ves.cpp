@@ -203,6 +203,9 @@ void TMaxVes_Form::BuildMenus() {
   N28 = N1->addSeparator();
   N28->setObjectName("N28");
   N20 = AddItem(N1, "N20", QStringLiteral("Выход"), &H::N20Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // A disabled menu takes its entries' shortcuts with it, and "Соединить с" is disabled while
+  // connected; the window itself carries "Выход" too, so Ctrl+Q always closes the program.
+  addAction(N20);
 
   N3 = AddMenu("N3", QStringLiteral("     Файл      "));
   N4 = AddItem(N3, "N4", QStringLiteral("Сохранить юстировку прибора в файле"), &H::N4Click,

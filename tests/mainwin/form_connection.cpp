@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QTableWidget>
 
+#include <QTest>
+
 #include "FormFixture.h"
 #include "mainwin/About.h"
 
@@ -314,9 +316,21 @@ TEST_F(FormTest, CtrlQClosesTheWindowAlsoWhileConnected) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(form->Timer2->isActive());
   ASSERT_FALSE(form->N1->menuAction()->isEnabled());  // "Соединить с" is off while connected
-  form->N20->trigger();                                // what Ctrl+Q does
+  // the key itself, through the window's shortcut map, as the engineer presses it
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+  QApplication::processEvents();
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(form->Timer2->isActive());
+}
+
+TEST_F(FormTest, CtrlQBeforeAConnectionClosesTheWindowToo) {
+  MakeForm(QString());
+  QApplication::setActiveWindow(form.get());
+  QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace
