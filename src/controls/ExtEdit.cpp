@@ -128,8 +128,12 @@ void TExtEdit::focusInEvent(QFocusEvent* e) {
 void TExtEdit::focusOutEvent(QFocusEvent* e) {
   // Only a move of the focus to another control of the window leaves the field; switching to
   // another window, opening the context menu or the menu bar does not.
+  // Nor does tabbing through a field nobody typed in: committing its text would clamp or round a
+  // value loaded from the instrument (7.5 in a 0..4 field, 1.234 shown as 1.23) and report that as a
+  // change, which the dialogs write back.
   const Qt::FocusReason r = e->reason();
-  if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason)
+  if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason &&
+      isModified())
     CommitText();
   QLineEdit::focusOutEvent(e);
 }

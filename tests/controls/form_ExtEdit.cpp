@@ -229,6 +229,32 @@ TEST_F(ExtEditTest, LeavingTheFieldCommitsButLeavingTheWindowDoesNot) {
   EXPECT_TRUE(e1->isModified());
 }
 
+TEST_F(ExtEditTest, TabbingThroughAnUneditedFieldKeepsALoadedValueOutsideItsRange) {
+  // values loaded from the instrument as onInit loads them: unclamped, with more digits than shown
+  struct Case {
+    TSpinExtEdit* edit;
+    Extended loaded;
+    QString shown;
+  };
+  for (const Case& c : {Case{s8, 250.0L, QStringLiteral(" 250.00 м")},
+                        Case{s6, 1.234L, QStringLiteral("   1.23 V")}}) {
+    c.edit->setOnInit([&](QObject*, int32_t, int32_t, Extended& v) { v = c.loaded; });
+    c.edit->InitValue();
+    log.clear();
+    c.edit->setFocus();
+    QTest::keyClick(c.edit, Qt::Key_Tab);
+    EXPECT_FALSE(c.edit->hasFocus());
+    EXPECT_EQ(c.edit->value(), c.loaded);
+    EXPECT_EQ(c.edit->text(), c.shown);
+    EXPECT_TRUE(log.events.empty());
+    c.edit->setOnInit({});
+  }
+  // once typed in, leaving commits (and clamps) as before
+  TypeInto(s8, QStringLiteral("300"));
+  QTest::keyClick(s8, Qt::Key_Tab);
+  EXPECT_EQ(s8->value(), 200);
+}
+
 TEST_F(ExtEditTest, ArrowButtonsStepAfterCommittingTheTypedNumber) {
   TypeInto(s6, QStringLiteral("7"));
   QTest::mouseClick(s6->upButton(), Qt::LeftButton);
