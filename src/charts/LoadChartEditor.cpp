@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include <QValidator>
 
 #include "charts/LoadChartPlot.h"
 #include "charts/ModeTable.h"
@@ -39,6 +40,25 @@ bool IsDataRow(int r) { return r >= kFirstDataRow && r <= kLastDataRow; }
 TChartCellDelegate::TChartCellDelegate(LoadChartEditor& editor, QObject* parent)
     : QStyledItemDelegate(parent), editor_(editor) {}
 
+namespace {
+// Cleans every change of a cell editor's text by the cell rule; typed keys arrive already clean.
+class TCellTextValidator : public QValidator {
+ public:
+  TCellTextValidator(int column, QObject* parent) : QValidator(parent), column_(column) {}
+  State validate(QString& input, int& pos) const override {
+    const QString clean = SanitizeCellText(column_, input);
+    if (clean != input) {
+      pos = int(SanitizeCellText(column_, input.left(pos)).size());  // the cursor stays after what it followed
+      input = clean;
+    }
+    return Acceptable;
+  }
+
+ private:
+  int column_;
+};
+}  // namespace
+
 QWidget* TChartCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                           const QModelIndex& index) const {
   auto* line = new QLineEdit(parent);
@@ -50,6 +70,8 @@ QWidget* TChartCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   line->setProperty(kColProperty, col);
   // the key rule holds typed notes to 24 characters; this also holds pasted ones
   if (col == kColNotes) line->setMaxLength(kNotesLength);
+  // Pasted or dropped text never passes the key rule: the cell keeps what typing would have let in.
+  line->setValidator(new TCellTextValidator(col, line));
   LoadChartEditor* ed = &editor_;
   connect(line, &QLineEdit::textChanged, ed, [ed, line, row, col] { ed->EditorTextChanged(line, row, col); });
   line->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -496,9 +518,14 @@ void LoadChartEditor::Button3Click() {
   SortRows();
   const TableCheck check = CheckGridRows(ReadRows());
   for (int k = 0; k < check.scannedComplete; ++k) SelectRowCells(k + kFirstDataRow);
+  // the rows looked at for validity, ending on an invalid one when the check fails there
+  for (int k = 0; k < check.scannedValid && !check.passed; ++k) {
+    ParseRow(k + kFirstDataRow);
+    SelectRowCells(k + kFirstDataRow);
+  }
   if (!check.passed) {
     RestartPoll();
-    Prompts().Message(AppCaption(), CheckFailureText(kCheckIncomplete), PromptIcon::Error, PromptButton::Yes);
+    Prompts().Message(AppCaption(), CheckFailureText(check.reason), PromptIcon::Error, PromptButton::Yes);
     form_.CheckPassed = false;
     form_.Button4->setEnabled(false);
     return;

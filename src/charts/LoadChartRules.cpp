@@ -152,20 +152,55 @@ TableCheck CheckGridRows(const GridRows& rows) {
     check.scannedComplete = r + 1;
     if (FilledNumberCells(rows[size_t(r)]) < kColLastPoint + 1) break;
   }
+  const int complete = r;
   if (r < kDataRows && FilledNumberCells(rows[size_t(r)]) > 0) {
     check.failedRow = r;
+    check.reason = kCheckIncomplete;
     return check;
   }
-  // the table that will be written: the leading valid records
-  for (r = 0; r < kDataRows; ++r) {
+  // The table that will be written: the leading valid records, up to the first empty row. A complete
+  // row that is no valid record fails the check like an incomplete one: ending the table there
+  // silently would erase it and every row below it from the instrument at the next apply.
+  for (r = 0; r < complete; ++r) {
     check.scannedValid = r + 1;
-    if (!ParseRowCells(rows[size_t(r)]).IsValid()) break;
+    const QString why = InvalidRecordReason(ParseRowCells(rows[size_t(r)]));
+    if (!why.isEmpty()) {
+      check.failedRow = r;
+      check.reason = why;
+      check.validCount = 0;
+      return check;
+    }
     ++check.validCount;
   }
   for (r = 0; r < check.validCount; ++r)
     check.maxMode = std::max(check.maxMode, ParseRowCells(rows[size_t(r)]).ModeNo);
   check.passed = true;
   return check;
+}
+
+QString SanitizeCellText(int column, const QString& text) {
+  if (column == kColNotes) return text;
+  QString out;
+  for (QChar c : text) {
+    if (c == QChar(',')) c = QChar('.');
+    if (c == QChar('.') || (c >= QChar('0') && c <= QChar('9'))) out += c;
+  }
+  return out;
+}
+
+QString InvalidRecordReason(const TModeRecord& r) {
+  if (!IsValidModeNo(r.ModeNo)) return QStringLiteral("номер режима не 1..7 и не 11..17");
+  if (r.AdjustIndex > 23) return QStringLiteral("номер юстировки не 1..24");  // the grid shows AdjustIndex + 1
+  if (!(r.BoomLength >= 1.0f)) return QStringLiteral("длина стрелы меньше 1 м");
+  for (size_t i = 1; i < r.Points.size(); ++i)
+    if (!(r.Points[i - 1].Outreach < r.Points[i].Outreach))
+      return QStringLiteral("вылеты точек не возрастают");
+  for (const auto& p : r.Points)
+    if (!(p.Load > 0.0f)) return QStringLiteral("груз точки равен 0");
+  for (size_t i = 2; i < r.Points.size(); ++i)
+    if (!(r.Points[i - 1].Load > r.Points[i].Load))
+      return QStringLiteral("грузы точек 2..4 не убывают");
+  return r.IsValid() ? QString() : QStringLiteral("запись недействительна");
 }
 
 QString CheckFailureText(const QString& reason) {

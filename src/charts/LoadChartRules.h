@@ -57,10 +57,18 @@ bool SortGridRows(GridRows& rows);
 // Non-empty cells among the eleven number columns (the notes do not count).
 int FilledNumberCells(const RowCells& cells);
 
+// The characters a number cell keeps of a text that reached it other than by typed keys (pasted,
+// dropped): what the key rule lets through, "," as "."; the notes keep everything.
+QString SanitizeCellText(int column, const QString& text);
+
+// Why a complete row is no valid record, for the check's message; empty for a valid record.
+QString InvalidRecordReason(const TModeRecord& r);
+
 // "ПРОВЕРИТЬ" after the sort.
 struct TableCheck {
   bool passed = false;
-  int failedRow = -1;      // data index of the incomplete row when !passed
+  int failedRow = -1;      // data index of the incomplete or invalid row when !passed
+  QString reason;          // the message's reason when !passed
   int scannedComplete = 0; // rows looked at for completeness (the editor selects each in turn)
   int scannedValid = 0;    // rows looked at for validity
   int validCount = 0;      // leading valid rows: the table that will be written

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <QClipboard>
+
 #include "ChartFormFixture.h"
 #include "charts/ModeTable.h"
 
@@ -111,6 +113,31 @@ TEST_F(ChartEditor, NotesTakeTwentyFourCharacters) {
   EXPECT_TRUE(form->Button4->isEnabled());
   Editor().SelectCell(2, 0);
   EXPECT_EQ(Cell(2, kColNotes), QStringLiteral("Контр-груз снят, стрела"));  // trimmed when left
+}
+
+TEST_F(ChartEditor, PastedTextFollowsTheCellRule) {
+  ASSERT_TRUE(ConnectEmpty());
+  struct Case {
+    int col;
+    QKeyCombination paste;
+    QString clipboard;
+    QString cell;
+  };
+  const Case cases[] = {
+      {kColBoom, Qt::CTRL | Qt::Key_V, QStringLiteral("-12,5 м"), QStringLiteral("12.5")},
+      {kColFirstPoint, Qt::SHIFT | Qt::Key_Insert, QStringLiteral("abc"), QString()},
+      {kColFirstPoint + 1, Qt::CTRL | Qt::Key_V, QStringLiteral("7.25"), QStringLiteral("7.25")},
+      {kColNotes, Qt::CTRL | Qt::Key_V, QStringLiteral("Контр-груз, 5 т"), QStringLiteral("Контр-груз, 5 т")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    QApplication::clipboard()->setText(c.clipboard);
+    Editor().SelectCell(2, c.col);
+    QLineEdit* line = CellEditor();
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, c.paste.key(), c.paste.keyboardModifiers());
+    EXPECT_EQ(Cell(2, c.col), c.cell);
+  }
 }
 
 TEST_F(ChartEditor, EnterTidiesTheCellAndDrawsTheRowWideInPlace) {
@@ -224,18 +251,25 @@ TEST_F(ChartEditor, ApplyChecksSortsAndCommitsTheTableFrameByFrame) {
   EXPECT_EQ(Cell(2, 0), QStringLiteral("  1"));
 }
 
-TEST_F(ChartEditor, OnlyTheLeadingValidRowsAreWritten) {
+TEST_F(ChartEditor, AnInvalidCompleteRowFailsTheCheckAndNothingIsWritten) {
   ASSERT_TRUE(ConnectEmpty());
+  const QByteArray table = vi->Peek(mem::ModeTable.addr, mem::ModeTable.len);
   QStringList falling = kRowMode2;
   falling[3] = "9";  // outreach 1 beyond outreach 2
   TypeRow(2, kRowMode1);
   TypeRow(3, falling);
   TypeRow(4, kRowMode11);
+  vi->ClearWireLog();
   form->Button4->click();
-  EXPECT_TRUE(prompts.shown.isEmpty());  // no message names the row that ends the table
-  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 1);
-  EXPECT_EQ(form->Image().ModeTable.RecordCount, 1);
-  EXPECT_EQ(vi->Peek(mem::CraneFlags.addr, 2)[1] & (CraneFlags::HighModeNumbers >> 8), 0);
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].text, QStringLiteral("В выделенной строке вылеты точек не возрастают!"));
+  EXPECT_EQ(prompts.shown[0].button, PromptButton::Yes);
+  EXPECT_EQ(form->StringGrid1->selectedRanges().value(0).topRow(), 3) << "the invalid row stays selected";
+  EXPECT_TRUE(ProgramFrames().isEmpty()) << "not a byte written";
+  EXPECT_EQ(vi->Peek(mem::ModeTable.addr, mem::ModeTable.len), table);
+  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_TRUE(form->Button3->isEnabled());  // the apply gives both buttons back for the mend
+  EXPECT_TRUE(form->Button4->isEnabled());
 }
 
 TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {

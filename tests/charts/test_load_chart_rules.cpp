@@ -147,13 +147,11 @@ TEST(SortRows, ByModeThenBoomLengthWithRowsWithoutModeOrLengthLast) {
   EXPECT_FALSE(SortGridRows(rows));
 }
 
-TEST(CheckRows, IncompleteRowFailsInvalidRowEndsTheTableEmptyGridPasses) {
+TEST(CheckRows, IncompleteOrInvalidRowFailsEmptyRowEndsTheTable) {
   const RowCells mode1 = ShowRowCells(ExampleRecord());
   TModeRecord r11 = ExampleRecord();
   r11.ModeNo = 11;
   const RowCells mode11 = ShowRowCells(r11);
-  const RowCells falling =
-      Row({"  2", "  1", " 10.00", " 9.00", "10.00", " 5.00", " 6.00", " 8.00", " 3.50", "12.00", " 2.00"});
   GridRows rows{};
 
   TableCheck c = CheckGridRows(rows);
@@ -163,19 +161,49 @@ TEST(CheckRows, IncompleteRowFailsInvalidRowEndsTheTableEmptyGridPasses) {
 
   rows[0] = mode1;
   rows[1] = mode11;
-  rows[2] = falling;  // complete but its outreaches fall: the table ends before it, silently
-  rows[3] = mode1;
   c = CheckGridRows(rows);
-  EXPECT_TRUE(c.passed);
+  EXPECT_TRUE(c.passed) << "an empty row ends the table";
   EXPECT_EQ(c.validCount, 2);
   EXPECT_EQ(c.maxMode, 11);
-  EXPECT_EQ(c.scannedComplete, 5);  // rows 0..3 full, row 4 empty
-  EXPECT_EQ(c.scannedValid, 3);
+  EXPECT_EQ(c.scannedComplete, 3);
 
-  rows[4] = Row({"  3"});  // only a mode number
-  c = CheckGridRows(rows);
-  EXPECT_FALSE(c.passed);
-  EXPECT_EQ(c.failedRow, 4);
+  // the third row, complete or not, each way it can be wrong
+  RowCells oneMissing = mode1;
+  oneMissing[kColLastPoint] = QString();
+  struct Case {
+    const char* what;
+    RowCells row;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"one value missing", oneMissing, kCheckIncomplete},
+      {"only a mode number", Row({"  3"}), kCheckIncomplete},
+      {"outreaches fall",
+       Row({"  2", "  1", " 10.00", " 9.00", "10.00", " 5.00", " 6.00", " 8.00", " 3.50", "12.00", " 2.00"}),
+       QStringLiteral("вылеты точек не возрастают")},
+      {"mode 8", Row({"  8", "  1", " 10.00", " 3.00", "10.00", " 5.00", " 6.00", " 8.00", " 3.50", "12.00", " 2.00"}),
+       QStringLiteral("номер режима не 1..7 и не 11..17")},
+      {"adjustment 25",
+       Row({"  2", " 25", " 10.00", " 3.00", "10.00", " 5.00", " 6.00", " 8.00", " 3.50", "12.00", " 2.00"}),
+       QStringLiteral("номер юстировки не 1..24")},
+      {"short boom", Row({"  2", "  1", "  0.50", " 3.00", "10.00", " 5.00", " 6.00", " 8.00", " 3.50", "12.00", " 2.00"}),
+       QStringLiteral("длина стрелы меньше 1 м")},
+      {"zero load", Row({"  2", "  1", " 10.00", " 3.00", "10.00", " 5.00", " 6.00", " 8.00", " 0.00", "12.00", " 2.00"}),
+       QStringLiteral("груз точки равен 0")},
+      {"rising load", Row({"  2", "  1", " 10.00", " 3.00", "10.00", " 5.00", " 6.00", " 8.00", " 7.00", "12.00", " 2.00"}),
+       QStringLiteral("грузы точек 2..4 не убывают")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    GridRows g = rows;
+    g[2] = k.row;
+    g[3] = mode1;  // a valid row below must not be what the table ends with
+    c = CheckGridRows(g);
+    EXPECT_FALSE(c.passed);
+    EXPECT_EQ(c.failedRow, 2);
+    EXPECT_EQ(c.reason, k.reason);
+    EXPECT_EQ(c.validCount, 0) << "nothing of a failed table is written";
+  }
   EXPECT_EQ(CheckFailureText(kCheckIncomplete), QStringLiteral("В выделенной строке введены не все данные!"));
 
   GridRows full{};
@@ -184,6 +212,13 @@ TEST(CheckRows, IncompleteRowFailsInvalidRowEndsTheTableEmptyGridPasses) {
   EXPECT_TRUE(c.passed);
   EXPECT_EQ(c.validCount, kDataRows);
   EXPECT_EQ(c.scannedComplete, kDataRows);
+}
+
+TEST(CellText, PastedTextKeepsWhatTheKeyRuleLetsIn) {
+  EXPECT_EQ(SanitizeCellText(kColBoom, QStringLiteral("-12,5 м")), QStringLiteral("12.5"));
+  EXPECT_EQ(SanitizeCellText(kColMode, QStringLiteral("abc")), QString());
+  EXPECT_EQ(SanitizeCellText(kColFirstPoint, QStringLiteral("3.25")), QStringLiteral("3.25"));
+  EXPECT_EQ(SanitizeCellText(kColNotes, QStringLiteral("Контр-груз, 5 т")), QStringLiteral("Контр-груз, 5 т"));
 }
 
 TEST(DrawCurve, PointsFollowCapacityAtFromTheFirstOutreachPastTheLast) {
