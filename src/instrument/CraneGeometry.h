@@ -5,6 +5,7 @@
 // the simulator sends.
 #include <cmath>
 
+#include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
 
 namespace erm::vi {

@@ -220,31 +220,7 @@ uint32_t TAdjustmentTable::FieldAddress(int k, int n, int f) {
          uint32_t(kPointSize) * uint32_t(n - 1) + 4u * uint32_t(f);
 }
 
-// ---- TSensorCalibration, TTiltCapacityReduction ---------------------------------------------------------
-TSensorCalibration TSensorCalibration::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TSensorCalibration c;
-  c.Reading1 = GetF32(b, 0);
-  c.Value1 = GetF32(b, 4);
-  c.Reading2 = GetF32(b, 8);
-  c.Value2 = GetF32(b, 12);
-  c.Offset = GetF32(b, 16);
-  c.Limit1 = GetF32(b, 20);
-  c.Limit2 = GetF32(b, 24);
-  return c;
-}
-
-void TSensorCalibration::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  PutF32(b, 0, Reading1);
-  PutF32(b, 4, Value1);
-  PutF32(b, 8, Reading2);
-  PutF32(b, 12, Value2);
-  PutF32(b, 16, Offset);
-  PutF32(b, 20, Limit1);
-  PutF32(b, 24, Limit2);
-}
-
+// ---- TTiltCapacityReduction ----------------------------------------------------------------------------
 TTiltCapacityReduction TTiltCapacityReduction::FromBytes(ConstBytes b) {
   CheckSize(b.size(), Size);
   return {GetF32(b, 0), GetF32(b, 4)};

@@ -242,13 +242,7 @@ struct TAdjustmentTable {
   static uint32_t FieldAddress(int k, int n, int f);
 };
 
-// ---- TSensorCalibration: 28 bytes, five blocks from 0x7d75 --------------------------------------------
-struct TSensorCalibration {
-  float Reading1 = 0, Value1 = 0, Reading2 = 0, Value2 = 0, Offset = 0, Limit1 = 0, Limit2 = 0;
-  static constexpr size_t Size = 28;
-  static TSensorCalibration FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
-};
+// TSensorCalibration (the five 28-byte blocks from 0x7d75) lives in calib/SensorCalibration.h.
 
 struct TTiltCapacityReduction {
   float PerDegreeLong = 0;   // capacity fraction lost per degree of longitudinal tilt

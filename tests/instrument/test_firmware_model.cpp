@@ -9,6 +9,7 @@
 #include "instrument/Profiles.h"
 #include "link/Clock.h"
 #include "link/Crc8.h"
+#include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"

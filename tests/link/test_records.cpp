@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/Clock.h"
+#include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
 #include "link/Encodings.h"
 
