@@ -16,6 +16,11 @@ inline double Rad(double deg) { return deg * kPi / 180.0; }
 // Boom angle sensor: about 1.0 V at 69.9 degrees of elevation, about 4.0 V at 8.6 degrees.
 inline float OutreachSensorVolts(double elevationRad) { return float((1.22 - elevationRad) * 2.81 + 1.0); }
 
+// Tilt sensors: 2.5 V with the sensor level, 0.2 V per degree of tilt.
+inline float TiltSensorVolts(double tiltDeg) { return float(2.5 + 0.2 * tiltDeg); }
+// Anemometer: one revolution per second for each 1.5 m/s of wind.
+inline double AnemometerRevs(double windMs) { return windMs / 1.5; }
+
 // The value of a two-point calibration at a reading, and the reading that gives a value. A
 // calibration whose two values are equal (a fixed boom) maps every reading to that value and has no
 // inverse: the channel is then reported as not present (-1 V).

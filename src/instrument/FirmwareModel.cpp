@@ -151,6 +151,8 @@ QDateTime UnpackDateTime(uint32_t v) {
 // over most of a turn all the time; a telescopic boom stays retracted, extends, stays extended and
 // retracts; twice in the programme, while the boom length stands, a load is picked up and set down.
 constexpr double kProgramme = 400.0;
+// How far the tilt sensors sit off level on the platform, in degrees.
+constexpr double kTiltLongMounting = 1.2, kTiltCrossMounting = -1.3;
 constexpr double kMinElevation = 20.0, kMaxElevation = 65.0;
 
 double Smooth(double x) {  // 0..1 with zero slope at both ends
@@ -251,10 +253,12 @@ void FirmwareModel::WriteMotionInputs(Memory& mem) const {
   const double azimuth = 180.0 + 150.0 * std::sin(2 * kPi * time / 240.0);
   live.SetCompact(live::AzimuthInput,
                   (t.flags & CraneFlags::AzimuthSensor) ? float(CalibrationReading(t.azimuth, azimuth)) : -1.0f);
-  const double tiltLong = 0.7 * std::sin(2 * kPi * time / 53.0);
-  const double tiltCross = 0.6 * std::cos(2 * kPi * time / 71.0) + 0.04 * load;
-  live.SetCompact(live::TiltLongInput, float(CalibrationReading(t.tiltLong, tiltLong + t.tiltLong.Offset)));
-  live.SetCompact(live::TiltCrossInput, float(CalibrationReading(t.tiltCross, tiltCross + t.tiltCross.Offset)));
+  // The tilt and wind sensors follow their own laws, so a calibration written by the PC changes what
+  // the instrument reports from them, and levelling has the sensors' mounting errors to take out.
+  const double tiltLong = 0.3 * std::sin(2 * kPi * time / 53.0);
+  const double tiltCross = 0.25 * std::cos(2 * kPi * time / 71.0) + 0.04 * load;
+  live.SetCompact(live::TiltLongInput, TiltSensorVolts(tiltLong + kTiltLongMounting));
+  live.SetCompact(live::TiltCrossInput, TiltSensorVolts(tiltCross + kTiltCrossMounting));
   const bool raising = std::cos(2 * kPi * time / 150.0) > 0;
   live.SetU8(live::MotionBits, uint8_t((live.U8(live::MotionBits) & ~live::MotionBoomRaising) |
                                        (raising ? live::MotionBoomRaising : 0)));
@@ -263,7 +267,7 @@ void FirmwareModel::WriteMotionInputs(Memory& mem) const {
   uint16_t aux = 0;
   if (t.flags & CraneFlags::WindSensor) {
     const double wind = 4.0 + 1.5 * std::sin(2 * kPi * time / 37.0) + std::sin(2 * kPi * time / 11.0);
-    aux = uint16_t(std::clamp(std::lround(Finite(CalibrationReading(t.wind, wind)) * 10.0), 0L, 65535L));
+    aux = uint16_t(std::clamp(std::lround(AnemometerRevs(wind) * 10.0), 0L, 65535L));
   } else if (t.flags & CraneFlags::PowerLineSensor) {
     aux = uint16_t(std::lround(300.0 + 200.0 * std::sin(2 * kPi * time / 90.0)));  // far from any line
   }

@@ -141,10 +141,14 @@ TCraneConfig Config(bool lengthSensor, bool rodSensor, bool azimuthSensor, float
 // Azimuth sensor: 0..5 V over a full turn. The two points are the borders of the prohibited zone over
 // the driver's cab (315 to 45 degrees through 0).
 TSensorCalibration AzimuthCalibration() { return Calibration(0.625f, 45.0f, 4.375f, 315.0f, 45.0f, 315.0f); }
-// Tilt sensors: 2.5 V level, 0.2 V per degree; greatest permitted tilt 3 degrees.
-TSensorCalibration TiltCalibration() { return Calibration(1.5f, -5.0f, 3.5f, 5.0f, -3.0f, 3.0f); }
-// Anemometer: 1.5 m/s per revolution per second; warning at 12, prohibiting at 14 m/s.
-TSensorCalibration WindCalibration() { return Calibration(0.0f, 0.0f, 10.0f, 15.0f, 12.0f, 14.0f); }
+// Tilt sensors at -5 and 5 degrees; greatest permitted tilt 3 degrees.
+TSensorCalibration TiltCalibration() {
+  return Calibration(TiltSensorVolts(-5), -5.0f, TiltSensorVolts(5), 5.0f, -3.0f, 3.0f);
+}
+// Anemometer at rest and at 15 m/s; warning at 12, prohibiting at 14 m/s.
+TSensorCalibration WindCalibration() {
+  return Calibration(0.0f, 0.0f, float(AnemometerRevs(15)), 15.0f, 12.0f, 14.0f);
+}
 
 // Warning and prohibiting codes of the five power-line voltage ranges.
 constexpr std::array<uint16_t, 10> kPowerLineCodes{2000, 4000, 3000, 6000, 5000, 10000, 8000, 16000, 12000, 24000};

@@ -1,7 +1,9 @@
 #include "mainwin/Forms.h"
 
+#include "calib/LEP_Protect_.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
+#include "mainwin/Prompts.h"
 
 namespace erm {
 
@@ -10,6 +12,8 @@ namespace erm {
 // outreach and load, sensor configuration, about box, railway crane, load weight indication, the two
 // boom length dialogs, wind.
 void CreateApplicationForms(TMaxVes_Form& main) {
+  TSession& session = main.Session();
+  main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
 }
 

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "calib/LEP_Protect_.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -761,7 +762,6 @@ void TMaxVes_Form::N7Click() {}
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() {}
 void TMaxVes_Form::N25Click() {}
-void TMaxVes_Form::N26Click() {}
 void TMaxVes_Form::N21Click() {}
 void TMaxVes_Form::N15Click() {}
 void TMaxVes_Form::N16Click() {}
@@ -769,5 +769,19 @@ void TMaxVes_Form::N17Click() {}
 void TMaxVes_Form::N27Click() {}
 void TMaxVes_Form::N30Click() {}
 void TMaxVes_Form::N11Click() {}
+
+// ---- adjustment dialogs -------------------------------------------------------------------------------------
+
+namespace {
+// A modeless dialog's entry opens it, or only brings it to the front when it is open already.
+void OpenDialog(QWidget* dialog) {
+  if (!dialog) return;
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+}  // namespace
+
+void TMaxVes_Form::N26Click() { OpenDialog(FindForm<TLEP_Protect_Form>()); }
 
 }  // namespace erm

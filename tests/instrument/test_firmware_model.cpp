@@ -543,6 +543,40 @@ TEST(BuiltInMotion, MovesTheCraneAndLiftsLoadsWithinTheChart) {
   }
 }
 
+// The tilt sensors and the anemometer follow their own laws: what the PC writes as their calibration
+// changes what the instrument reports, and a levelling offset is taken off the tilt.
+TEST(BuiltInMotion, TiltAndWindFollowTheWrittenCalibrations) {
+  Memory mem = Build("telescopic");
+  FirmwareModel model;
+  const auto write = [&](const MemRange& r, const TSensorCalibration& c) { c.ToBytes(Bytes(mem.data() + r.addr, r.len)); };
+  const auto tick = [&] {
+    model.SetMotionTime(0);  // platform tilts 0 and 0.25 degrees, 4 m/s of wind, empty hook
+    model.Tick(mem, 0);
+    return TLiveBlock::FromBytes(At(mem, mem::LiveBlock));
+  };
+  // The sensors sit 1.2 and -1.3 degrees off level: the profile's calibration shows that.
+  TLiveBlock b = tick();
+  EXPECT_EQ(b.TiltLong(), 1);
+  EXPECT_EQ(b.TiltCross(), -1);
+  EXPECT_NEAR(b.TiltLongInput(), 2.74f, 0.01f);
+  EXPECT_EQ(b.AuxReading(), 27);  // 2.7 rev/s
+
+  TSensorCalibration steep;  // twice the degrees per volt
+  steep.Reading1 = 1.5f, steep.Value1 = -10, steep.Reading2 = 3.5f, steep.Value2 = 10;
+  write(mem::TiltLongCalibration, steep);
+  steep.Offset = -2;  // levelled at -2 degrees
+  write(mem::TiltCrossCalibration, steep);
+  TSensorCalibration wind;
+  wind.Reading2 = 10, wind.Value2 = 20;
+  write(mem::WindCalibration, wind);
+  b = tick();
+  EXPECT_EQ(b.TiltLong(), 2);   // 2.4 degrees
+  EXPECT_EQ(b.TiltCross(), 0);  // -2.1 + 2
+  EXPECT_EQ(b.WindSpeed10(), 54);
+  EXPECT_NEAR(b.TiltLongInput(), 2.74f, 0.01f);  // the sensor itself did not change
+  EXPECT_EQ(b.AuxReading(), 27);
+}
+
 TEST(BuiltInMotion, StandsStillInSimulationMode) {
   Memory mem = Build("telescopic");
   FirmwareModel model;

@@ -1,0 +1,45 @@
+#pragma once
+// The adjustment dialogs against the virtual instrument: opened through the main window's menu with
+// the mouse, values typed into their edits, and the frames they sent since a mark.
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "../mainwin/form_fixture.h"
+#include "controls/ExtEdit.h"
+
+namespace erm::test {
+
+class CalibDialogTest : public FormTest {
+ protected:
+  // Connected, with the poll running and the wire log cleared.
+  void ConnectWith(uint16_t flags) {
+    Connect(kDataVersionCurrent, flags);
+    ASSERT_TRUE(WaitUntil([&] { return form->Timer2->isActive(); }));
+    WaitTicks(1);
+  }
+
+  // "  Юстировать " and then the entry, clicked as a person clicks them.
+  void OpenFromMenu(QAction* entry) {
+    QMenuBar* bar = form->menuBar();
+    QMenu* menu = form->N6;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
+  }
+
+  // Clicks into the edit, replaces its text and presses Enter.
+  static void Type(TExtEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  // The transfers other than the poll, from the frame with index `from` of the wire log on.
+  QList<Frame> TransfersFrom(qsizetype from) const { return Transfers(Frames().mid(from)); }
+  qsizetype Mark() const { return Frames().size(); }
+};
+
+}  // namespace erm::test
