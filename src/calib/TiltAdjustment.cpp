@@ -12,21 +12,13 @@ const MemRange& BlockRange(int axis) {
 }  // namespace
 
 void TTiltAdjustment::Load() {
-  for (int axis : {kTiltLong, kTiltCross}) {
-    std::array<uint8_t, TSensorCalibration::Size> b{};
-    if (ReadMemory(BlockRange(axis).addr, b.data(), BlockRange(axis).len))
-      Block(axis) = TSensorCalibration::FromBytes(b);
-  }
+  for (int axis : {kTiltLong, kTiltCross}) LoadCalibration(BlockRange(axis), Block(axis));
   uint8_t cutOff = 0;
   if (ReadMemory(mem::TiltCutOff.addr, &cutOff, mem::TiltCutOff.len)) CutOff = cutOff != kTiltCutOffOff;
 }
 
 void TTiltAdjustment::Store(const TTiltCapacityReduction& reduction) const {
-  for (int axis : {kTiltLong, kTiltCross}) {
-    std::array<uint8_t, TSensorCalibration::Size> b{};
-    Block(axis).ToBytes(b);
-    WriteMemory(BlockRange(axis).addr, b.data(), BlockRange(axis).len);
-  }
+  for (int axis : {kTiltLong, kTiltCross}) StoreCalibration(BlockRange(axis), Block(axis));
   std::array<uint8_t, TTiltCapacityReduction::Size> r{};
   reduction.ToBytes(r);
   WriteMemory(mem::TiltCapacityReduction.addr, r.data(), mem::TiltCapacityReduction.len);

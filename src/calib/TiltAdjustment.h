@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
 
 namespace erm {

@@ -1,6 +1,7 @@
 #pragma once
 // The wind adjustment edits only point 2 of the anemometer's calibration and the two wind limits;
 // point 1 goes back to the instrument as it was read.
+#include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
 
 namespace erm {
