@@ -14,6 +14,7 @@
 #include "cli/Commands.h"
 #include "link/DeviceImage.h"
 #include "link/Encodings.h"
+#include "link/ImageFiles.h"
 #include "link/Protocol.h"
 #include "mainwin/AdjustmentFile.h"
 #include "mainwin/Connection.h"
@@ -153,12 +154,10 @@ int RunBackup(Context& ctx) {
     TextProgress progress(ctx.err, "Чтение");
     s = SaveAdjustmentFile(ctx.args[0], &progress);
   }
-  if (!s.ok) {
-    if (LinkLost()) ctx.err << kTextSaveError << "\n" << kTextLinkLost << "\n";
-    else ctx.err << s.message << "\n";
-    return kExitFailed;
-  }
-  ctx.out << "Юстировка сохранена в файле " << s.fileName << "\n";
+  if (!s.ok) return SaveErrorExit(ctx, LastImageFileError());
+  // the standard output carries the file itself, so the confirmation goes beside it
+  (s.fileName == kStandardOutputName ? ctx.err : ctx.out)
+      << "Юстировка сохранена в файле " << s.fileName << "\n";
   return kExitOk;
 }
 
@@ -242,7 +241,7 @@ int RunLive(Context& ctx) {
 }
 
 const Registrar info({"info", "", RunInfo});
-const Registrar backup({"backup", "FILE", RunBackup});
+const Registrar backup({"backup", "FILE|-", RunBackup});
 const Registrar restore({"restore", "FILE [--yes]", RunRestore});
 const Registrar live({"live", "[--count N]", RunLive});
 

@@ -82,14 +82,12 @@ int RunDump(Context& ctx) {
     ok = DumpMemoryToFile(addr, ctx.args[2], len, &progress);
   }
   if (ok) return kExitOk;
-  if (LinkLost()) return LinkLostExit(ctx);
-  ctx.err << "Save Error !!! " << LastImageFileError() << "\n";
-  return kExitFailed;
+  return SaveErrorExit(ctx, LastImageFileError());
 }
 
 const Registrar ports({"ports", "", RunPorts});
 const Registrar read({"read", "ADDR LEN", RunRead});
-const Registrar dump({"dump", "ADDR LEN FILE", RunDump});
+const Registrar dump({"dump", "ADDR LEN FILE|-", RunDump});
 
 }  // namespace
 }  // namespace erm::cli

@@ -49,6 +49,10 @@ bool ConnectForCommand(Context& ctx, QString* port = nullptr);
 // Prints "Нет связи с прибором!" on stderr and returns kExitFailed.
 int LinkLostExit(Context& ctx);
 
+// A failed save: prints "Save Error !!!", then the file error (naming the file) or "Нет связи с
+// прибором!" on lines of their own, and returns kExitFailed.
+int SaveErrorExit(Context& ctx, const QString& fileError);
+
 // A progress sink that keeps one line on stderr up to date.
 class TextProgress : public IProgress {
  public:

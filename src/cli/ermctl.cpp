@@ -7,6 +7,8 @@
 #include "cli/Commands.h"
 #include "link/Discovery.h"
 #include "link/Protocol.h"
+#include "mainwin/AdjustmentFile.h"
+#include "mainwin/StartUp.h"
 
 namespace erm::cli {
 namespace {
@@ -65,6 +67,14 @@ int LinkLostExit(Context& ctx) {
   return kExitFailed;
 }
 
+int SaveErrorExit(Context& ctx, const QString& fileError) {
+  ctx.err << kTextSaveError << "\n";
+  if (!fileError.isEmpty()) ctx.err << fileError << "\n";
+  if (LinkLost()) ctx.err << kTextLinkLost << "\n";
+  ctx.err.flush();
+  return kExitFailed;
+}
+
 TextProgress::~TextProgress() {
   if (shown_) {
     err_ << "\n";
@@ -86,6 +96,7 @@ void TextProgress::SetPosition(int position) {
 int main(int argc, char** argv) {
   using namespace erm::cli;
   QCoreApplication app(argc, argv);
+  erm::LoadQtTranslation(app);
   QTextStream out(stdout);
   QTextStream err(stderr);
   Context ctx{{}, {}, out, err};

@@ -10,10 +10,14 @@ namespace erm {
 inline constexpr uint32_t kDumpPiece = 64;     // bytes read per piece of a save
 inline constexpr uint32_t kRestorePiece = 56;  // bytes written per piece of a restore
 
-// A failed save leaves any older file of that name untouched (written to a temporary file in the
-// same folder and renamed over the target only when every byte was read).
+// The file name that stands for the standard output (the command-line program's "dump ... -").
+inline const QString kStandardOutputName = QStringLiteral("-");
+
+// A failed save leaves any older file of that name as it was and no temporary file: every byte is
+// read and written, flushed and synced before it replaces the target. A target that exists and is
+// not a regular file (a device, a FIFO, a folder) is refused.
 bool DumpMemoryToFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress);
 bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress);
-QString LastImageFileError();  // the input/output error of the last failure, empty when none
+QString LastImageFileError();  // the file error of the last failure, naming the file, in Russian; empty when none
 
 }  // namespace erm

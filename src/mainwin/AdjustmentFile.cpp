@@ -1,8 +1,10 @@
 #include "mainwin/AdjustmentFile.h"
 
 #include <QFile>
+#include <cerrno>
 #include <vector>
 
+#include "link/FileErrors.h"
 #include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
@@ -24,6 +26,7 @@ bool WriteSignature(uint32_t v) {
 }  // namespace
 
 QString AdjustmentFileName(const QString& chosen) {
+  if (chosen == kStandardOutputName) return chosen;
   if (chosen.contains(kAdjustmentFileExtension, Qt::CaseSensitive)) return chosen;
   return chosen + kAdjustmentFileExtension;
 }
@@ -34,7 +37,7 @@ SaveAdjustmentResult SaveAdjustmentFile(const QString& chosen, IProgress* progre
   r.ok = DumpMemoryToFile(mem::AdjustmentImageSave.addr, r.fileName, mem::AdjustmentImageSave.len, progress);
   if (!r.ok) {
     const QString io = LastImageFileError();
-    r.message = io.isEmpty() ? kTextSaveError : io;
+    r.message = io.isEmpty() ? kTextSaveError : kTextSaveError + "\n" + io;
   }
   return r;
 }
@@ -46,18 +49,20 @@ bool IsAcceptedFileVersion(uint32_t version) {
 AdjustmentFileCheck CheckAdjustmentFile(const QString& fileName) {
   AdjustmentFileCheck c;
   QFile f(fileName);
+  errno = 0;
   if (!f.open(QIODevice::ReadOnly)) {
     c.status = AdjustmentFileStatus::Unreadable;
-    c.message = QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString());
+    c.message = FileErrorMessage(FileAction::Open, fileName, FileErrorReason(errno, f.errorString()));
     return c;
   }
   c.size = f.size();
+  errno = 0;
   const QByteArray head = f.read(4);
   if (head.size() == 4) {
     c.version = GetU32(ConstBytes(reinterpret_cast<const uint8_t*>(head.constData()), 4), 0);
   } else if (f.error() != QFileDevice::NoError) {
     c.status = AdjustmentFileStatus::Unreadable;
-    c.message = QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString());
+    c.message = FileErrorMessage(FileAction::Read, fileName, FileErrorReason(errno, f.errorString()));
     return c;
   }
   // A file too short to hold a signature is reported as short, the clearer of the two problems.

@@ -22,13 +22,14 @@ inline const QString kTextReplaceQuestion =
     QStringLiteral("Существующая юстировка будет заменена! Продолжить?");
 
 // The chosen name with ".fjp" appended unless it already contains ".fjp" somewhere (case-sensitive):
-// "backup" -> "backup.fjp", "backup.fjp.old" unchanged, "BACKUP.FJP" -> "BACKUP.FJP.fjp".
+// "backup" -> "backup.fjp", "backup.fjp.old" unchanged, "BACKUP.FJP" -> "BACKUP.FJP.fjp"; "-" (the
+// standard output) unchanged.
 QString AdjustmentFileName(const QString& chosen);
 
 struct SaveAdjustmentResult {
   bool ok = false;
   QString fileName;  // the name after the name rule
-  QString message;   // on failure: "Save Error !!!" (the instrument stopped answering) or the I/O error
+  QString message;   // on failure: "Save Error !!!", followed on a line of its own by the file error if any
 };
 
 // DumpMemoryToFile of 4095 bytes from 0x7000 into AdjustmentFileName(chosen). A failed save leaves

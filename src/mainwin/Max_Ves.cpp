@@ -711,6 +711,15 @@ void TMaxVes_Form::SpeedButton1Click() { close(); }
 void TMaxVes_Form::N4Click() {
   const QString chosen =
       Prompts().ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
+  // The dialog asked about the name it returned; a name the ".fjp" rule still changes ("backup.old")
+  // is asked about here, so no existing file is replaced unasked.
+  const QString written = AdjustmentFileName(chosen);
+  if (!chosen.isEmpty() && written != chosen && QFileInfo::exists(written) &&
+      !Prompts().AskYesNo(AppCaption(), QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(written),
+                          PromptIcon::Warning)) {
+    Prompts().Beep();
+    return;
+  }
   if (!chosen.isEmpty()) {
     bool ok = true;
     QString message;

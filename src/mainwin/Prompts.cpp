@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace erm {
 
@@ -58,8 +59,17 @@ bool QtPrompts::AskYesNo(const QString& caption, const QString& text, PromptIcon
 }
 
 QString QtPrompts::ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) {
-  // QFileDialog asks before it lets an existing file be chosen for saving.
-  return QFileDialog::getSaveFileName(Owner(), caption, folder, filter);
+  // QFileDialog asks before it lets an existing file be chosen for saving. With the filter's
+  // extension as its default suffix, a name typed without one is asked about as the file really
+  // written ("backup" -> "backup.fjp"), not as typed.
+  QFileDialog dialog(Owner(), caption, folder, filter);
+  dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+  if (const QRegularExpressionMatch m = pattern.match(filter); m.hasMatch()) dialog.setDefaultSuffix(m.captured(1));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 QString QtPrompts::ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) {

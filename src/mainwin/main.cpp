@@ -25,6 +25,7 @@
 #include "mainwin/Max_Ves.h"
 #include "mainwin/Prompts.h"
 #include "mainwin/ScreenshotSteps.h"
+#include "mainwin/StartUp.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  erm::LoadQtTranslation(app);
   // The title of the program (taskbar, message boxes). Set as the application name rather than the
   // display name, which Linux window managers would append to every window caption.
   QApplication::setApplicationName(erm::kApplicationTitle);

@@ -8,6 +8,7 @@ struct CliResult {
   int exitCode = -1;
   QString out;
   QString err;
+  QByteArray outBytes;  // stdout as it came, for a file written to "-"
 };
 
 inline CliResult RunErmctl(const QStringList& args, int timeoutMs = 20000) {
@@ -24,7 +25,8 @@ inline CliResult RunErmctl(const QStringList& args, int timeoutMs = 20000) {
     return r;
   }
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.outBytes = p.readAllStandardOutput();
+  r.out = QString::fromUtf8(r.outBytes);
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "SmallDisk.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/DeviceImage.h"
 #include "link/MemoryMap.h"
@@ -173,6 +174,35 @@ TEST_F(CliDevice, BackupThatLosesTheLinkLeavesNoFile) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.endsWith("Save Error !!!\nНет связи с прибором!\n")) << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("crane.fjp")));
+}
+
+TEST_F(CliDevice, BackupOntoAFullDiskFailsKeepsTheOlderFileAndExitsOne) {
+  SmallDisk disk;
+  if (!disk.Mount(64 * 1024)) GTEST_SKIP() << disk.Why().toStdString();
+  const QString older = disk.FilePath("crane.fjp");
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4095, char(0x5A)));
+  }
+  disk.FillBlocks();
+  const CliResult r = RunErmctl(Args({"backup", older}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  EXPECT_TRUE(r.err.endsWith("Save Error !!!\nНе удалось записать файл «" + older + "»: на диске нет места\n"))
+      << r.err.toStdString();
+  QFile f(older);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray(4095, char(0x5A)));
+  EXPECT_EQ(disk.Entries(), (QStringList{"crane.fjp", "filler"}));
+}
+
+TEST_F(CliDevice, BackupToADashWritesTheAreaToStandardOutput) {
+  const CliResult r = RunErmctl(Args({"backup", "-"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.outBytes, vi.Peek(0x7000, 4095));
+  EXPECT_TRUE(r.err.endsWith("Юстировка сохранена в файле -\n")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists("-.fjp"));
 }
 
 TEST_F(CliDevice, RestoreWithYesLoadsTheFileAndEndsWithTheCurrentSignature) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "CliRun.h"
 #include "instrument/VirtualInstrument.h"
@@ -94,6 +95,27 @@ TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), bytes);
   EXPECT_TRUE(r.err.contains("100%")) << r.err.toStdString();
+}
+
+TEST_F(CliLink, DumpToADashPrintsTheBytesAndOntoAFifoIsRefused) {
+  QByteArray bytes;
+  for (int i = 0; i < 200; ++i) bytes.append(char(i));
+  vi.Poke(0x7000, bytes);
+  CliResult r = RunErmctl({"--port", port, "dump", "0x7000", "200", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.outBytes, bytes);
+
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  r = RunErmctl({"--port", port, "dump", "0x7000", "200", fifo});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.toStdString(),
+            ("Save Error !!!\nНе удалось записать файл «" + fifo +
+             "»: это не обычный файл (устройство, канал или папка)\n").toStdString());
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CliLink, PortsShowsTheNamedPortFirstWithItsProbeResult) {

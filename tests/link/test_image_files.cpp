@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "LinkTestSupport.h"
+#include "SmallDisk.h"
 #include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
 
@@ -102,8 +104,6 @@ TEST_F(ImageFiles, NothingIsSentForZeroLengthMissingOrShortFiles) {
   EXPECT_FALSE(RestoreMemoryFromFile(0x7000, path, 0, &progress));
   EXPECT_FALSE(DumpMemoryToFile(0x7000, tmp.filePath("empty.fjp"), 0, &progress));
   EXPECT_FALSE(QFile::exists(tmp.filePath("empty.fjp")));
-  EXPECT_FALSE(DumpMemoryToFile(0x7000, tmp.filePath("no/such/folder/a.fjp"), 4095, &progress));
-  EXPECT_FALSE(LastImageFileError().isEmpty());
   EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
   EXPECT_TRUE(progress.positions.empty());
   EXPECT_FALSE(LinkLost());
@@ -128,6 +128,68 @@ TEST_F(ImageFiles, SaveFailingAtItsTenthPieceKeepsTheOlderFileAndLeavesNoTempora
   const QString fresh = tmp.filePath("fresh.fjp");
   EXPECT_FALSE(DumpMemoryToFile(0x7000, fresh, 4095, nullptr));
   EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// A full disk shows up in a write of the save (or in its flush); the older backup must survive it.
+TEST_F(ImageFiles, SaveOntoAFullDiskFailsNamingTheFileAndKeepsTheOlderOne) {
+  SmallDisk disk;
+  if (!disk.Mount(64 * 1024)) GTEST_SKIP() << disk.Why().toStdString();
+  const QString older = disk.FilePath("older.fjp");
+  WriteFile(older, Pattern(4095, 5));
+  disk.FillBlocks();
+  vi.Poke(0x7000, Pattern(4095, 6));
+  for (const QString& target : {older, disk.FilePath("new.fjp")}) {
+    SCOPED_TRACE(target.toStdString());
+    EXPECT_FALSE(DumpMemoryToFile(0x7000, target, 4095, nullptr));
+    EXPECT_EQ(LastImageFileError(), QStringLiteral("Не удалось записать файл «%1»: на диске нет места").arg(target));
+    EXPECT_FALSE(LinkLost());
+  }
+  EXPECT_EQ(ReadFile(older), Pattern(4095, 5));
+  EXPECT_EQ(disk.Entries(), (QStringList{"filler", "older.fjp"}));  // no temporary file, no new.fjp
+}
+
+// A target that is not a regular file is refused before anything is read.
+TEST_F(ImageFiles, SaveOntoAFifoOrAFolderIsRefusedAndLeavesItAsItWas) {
+  const QString fifo = tmp.filePath("pipe");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(QDir(tmp.path()).mkdir("folder.fjp"));
+  for (const QString& target : {fifo, tmp.filePath("folder.fjp")}) {
+    EXPECT_FALSE(DumpMemoryToFile(0x7000, target, 4095, nullptr));
+    EXPECT_EQ(LastImageFileError(),
+              QStringLiteral("Не удалось записать файл «%1»: это не обычный файл (устройство, канал или папка)")
+                  .arg(target));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(QFileInfo(tmp.filePath("folder.fjp")).isDir());
+  const QString missing = tmp.filePath("no/such/folder/a.fjp");
+  EXPECT_FALSE(DumpMemoryToFile(0x7000, missing, 4095, nullptr));
+  EXPECT_EQ(LastImageFileError(),
+            QStringLiteral("Не удалось создать файл «%1»: нет такого файла или папки").arg(missing));
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
+}
+
+// Where no temporary file can be made beside the target (here: no free inode), the target is written
+// in place; if that write fails too, its old content is put back.
+TEST_F(ImageFiles, SaveWithoutRoomForATemporaryFileWritesInPlaceAndKeepsTheOldContentOnFailure) {
+  SmallDisk disk;
+  if (!disk.Mount(64 * 1024, 8)) GTEST_SKIP() << disk.Why().toStdString();
+  const QString target = disk.FilePath("crane.fjp");
+  WriteFile(target, "last week's adjustment");
+  WriteFile(disk.FilePath("filler"), {});
+  disk.FillInodes();
+  vi.Poke(0x7000, Pattern(8192, 2));
+  ASSERT_TRUE(DumpMemoryToFile(0x7000, target, 4095, nullptr)) << LastImageFileError().toStdString();
+  EXPECT_EQ(ReadFile(target), Pattern(4095, 2));
+
+  WriteFile(target, "last week's adjustment");
+  disk.FillBlocks();  // the one block of the file stays; 8192 bytes need a second one
+  EXPECT_FALSE(DumpMemoryToFile(0x7000, target, 8192, nullptr));
+  EXPECT_EQ(LastImageFileError(), QStringLiteral("Не удалось записать файл «%1»: на диске нет места; "
+                                                 "прежнее содержимое файла сохранено").arg(target));
+  EXPECT_EQ(ReadFile(target), QByteArray("last week's adjustment"));
+  EXPECT_FALSE(disk.Entries().join(' ').contains("crane.fjp."));  // no temporary file was ever made
 }
 
 TEST_F(ImageFiles, RestoreStopsAtTheFailedPieceWithTheNewBytesBeforeIt) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "FormFixture.h"
+#include "SmallDisk.h"
 #include "mainwin/AdjustmentFile.h"
 
 namespace erm::test {
@@ -98,6 +99,47 @@ TEST_F(FilesTest, FailedSaveSaysSaveErrorLeavesNoFileAndThePollReportsTheLink) {
   EXPECT_TRUE(WaitForStatus(kLinkLost));
 }
 
+TEST_F(FilesTest, SaveOntoAFullDiskSaysSaveErrorAndWhyAndKeepsTheOlderFile) {
+  SmallDisk disk;
+  if (!disk.Mount(64 * 1024)) GTEST_SKIP() << disk.Why().toStdString();
+  const QString older = disk.FilePath("crane.fjp");
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("older");
+  }
+  disk.FillBlocks();
+  prompts.paths << older;
+  form->N4->trigger();
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].text, "Save Error !!!\nНе удалось записать файл «" + older + "»: на диске нет места");
+  EXPECT_EQ(prompts.shown[1].icon, PromptIcon::Error);
+  QFile f(older);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("older"));
+  EXPECT_TRUE(form->Timer2->isActive());  // the link is fine: the poll goes on
+}
+
+// A name the ".fjp" rule still lengthens was not what the dialog asked about.
+TEST_F(FilesTest, SaveOverAFileThatOnlyTheNameRuleReachesAsksFirst) {
+  const QString target = Write("backup.old.fjp", "older");
+  for (bool replace : {false, true}) {
+    prompts.shown.clear();
+    prompts.paths << dir.filePath("backup.old");
+    prompts.answers << replace;
+    vi->ClearWireLog();
+    form->N4->trigger();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Question);
+    EXPECT_EQ(prompts.shown[1].text, "Файл «" + target + "» уже существует. Заменить его?");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size() == mem::AdjustmentImageSave.len, replace);
+    EXPECT_EQ(NonPollFrames().isEmpty(), !replace);
+  }
+  EXPECT_EQ(prompts.beeps, 2);
+}
+
 TEST_F(FilesTest, RestoreClearsTheModeCountWaitsWritesRereadsAndBeeps) {
   QByteArray image = vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
   image.replace(mem::CraneName.addr - mem::DataVersion.addr, 4, "KC-2");
@@ -165,7 +207,8 @@ TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
   prompts.paths << dir.filePath("missing.fjp");
   form->N5->trigger();
   ASSERT_EQ(prompts.shown.size(), 2);
-  EXPECT_TRUE(prompts.shown[1].text.startsWith("Не удалось открыть файл " + dir.filePath("missing.fjp")));
+  EXPECT_EQ(prompts.shown[1].text,
+            "Не удалось открыть файл «" + dir.filePath("missing.fjp") + "»: нет такого файла или папки");
   // an accepted file, but the engineer says No
   prompts.shown.clear();
   prompts.paths << Write("good.fjp", vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
