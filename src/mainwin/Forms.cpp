@@ -1,5 +1,6 @@
 #include "mainwin/Forms.h"
 
+#include "calib/DlinaJust1.h"
 #include "calib/LEP_Protect_.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
@@ -15,6 +16,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
+  main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
 }
 
 }  // namespace erm

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "calib/DlinaJust1.h"
 #include "calib/LEP_Protect_.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
@@ -103,6 +104,13 @@ void CenterForm(QWidget* form) {
   if (top < 0) top = 0;
   if (left < 0) left = 0;
   form->move(left, top);
+}
+
+void ShowOrRaise(QWidget* form) {
+  if (!form) return;
+  if (!form->isVisible()) form->show();
+  form->raise();
+  form->activateWindow();
 }
 
 // ---- TCranePicture ------------------------------------------------------------------------------------
@@ -767,7 +775,19 @@ void TMaxVes_Form::N24Click() {
 void TMaxVes_Form::N19Click() {}
 void TMaxVes_Form::N9Click() {}
 void TMaxVes_Form::N29Click() {}
-void TMaxVes_Form::N7Click() {}
+// The length method: 0 at 0x7ebf is the telescoping dialog, anything else the two-point one. An
+// instrument whose flash was never set up holds FF in both the selector and the first length point;
+// only then is the telescoping method chosen for it. A selector that holds a chosen method is kept,
+// so an instrument set up for two points keeps reaching its dialog.
+void TMaxVes_Form::N7Click() {
+  uint8_t firstPoint = 0;
+  uint8_t& selector = Image().LengthMethodSelector;
+  if (ReadMemory(mem::LengthPointReadings.addr, &firstPoint, 1) && firstPoint == 0xFF && selector == 0xFF) {
+    selector = 0;
+    WriteMemory(mem::LengthMethodSelector.addr, &selector, 1);
+  }
+  if (selector != 0) ShowOrRaise(FindForm<TDlinaJust1_Form>());
+}
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() {}
 void TMaxVes_Form::N25Click() {}
@@ -781,16 +801,6 @@ void TMaxVes_Form::N11Click() {}
 
 // ---- adjustment dialogs -------------------------------------------------------------------------------------
 
-namespace {
-// A modeless dialog's entry opens it, or only brings it to the front when it is open already.
-void OpenDialog(QWidget* dialog) {
-  if (!dialog) return;
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
-}
-}  // namespace
-
-void TMaxVes_Form::N26Click() { OpenDialog(FindForm<TLEP_Protect_Form>()); }
+void TMaxVes_Form::N26Click() { ShowOrRaise(FindForm<TLEP_Protect_Form>()); }
 
 }  // namespace erm

@@ -22,17 +22,8 @@ QByteArray BlockBytes(const TSensorCalibration& c) {
   return b;
 }
 
-TSensorCalibration Sample() {
-  TSensorCalibration c;
-  c.Reading1 = 0.625f;
-  c.Value1 = 45;
-  c.Reading2 = 4.375f;
-  c.Value2 = 315;
-  c.Offset = 0;
-  c.Limit1 = 45;
-  c.Limit2 = 315;
-  return c;
-}
+// Reading1, Value1, Reading2, Value2, Offset, Limit1, Limit2 of an azimuth block
+TSensorCalibration Sample() { return {0.625f, 45, 4.375f, 315, 0, 45, 315}; }
 
 }  // namespace
 
