@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "link/Bytes.h"
+#include "link/Fields.h"
 #include "link/MemoryMap.h"
 
 namespace erm {
@@ -252,10 +253,17 @@ struct TTiltCapacityReduction {
   void ToBytes(Bytes b) const;
 };
 
-// The railway crane settings are carried as bytes until their dialog interprets them.
+// ---- TRailwaySettings: 9 bytes at 0x7ead, the mode chosen by azimuth on a railway crane -------------
 struct TRailwaySettings {
-  std::array<uint8_t, 9> raw{};
+  uint8_t ModeChoice = 0xFF;  // 1: the mode follows the azimuth; 0: it does not; 0xFF: no railway block
+  float Mode1Angle = 0;       // degrees each side of the track: the mode 1 sector
+  float Mode2Angle = 0;       // degrees each side of the track: the outer boundary of mode 2
   static constexpr size_t Size = 9;
+  static constexpr auto Fields() {
+    return std::tuple{Field("ModeChoice", 0, &TRailwaySettings::ModeChoice),
+                      Field("Mode1Angle", 1, &TRailwaySettings::Mode1Angle),
+                      Field("Mode2Angle", 5, &TRailwaySettings::Mode2Angle)};
+  }
 };
 
 // ---- TLoggerTag: 4-byte value and its Crc8 ------------------------------------------------------------

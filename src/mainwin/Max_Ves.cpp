@@ -31,6 +31,7 @@
 
 #include "calib/DlinaJust1.h"
 #include "calib/LEP_Protect_.h"
+#include "config/Config__.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -772,7 +773,6 @@ void TMaxVes_Form::N24Click() {
 
 // The windows of these entries are built by their own parts of the program; until then the entries
 // are present with their captions and enabling and do nothing.
-void TMaxVes_Form::N19Click() {}
 void TMaxVes_Form::N9Click() {}
 void TMaxVes_Form::N29Click() {}
 // The length method: 0 at 0x7ebf is the telescoping dialog, anything else the two-point one. An
@@ -802,5 +802,10 @@ void TMaxVes_Form::N11Click() {}
 // ---- adjustment dialogs -------------------------------------------------------------------------------------
 
 void TMaxVes_Form::N26Click() { ShowOrRaise(FindForm<TLEP_Protect_Form>()); }
+
+void TMaxVes_Form::N19Click() {
+  CloseOtherForms();
+  OpenDialog(FindForm<TConfig_Form>());
+}
 
 }  // namespace erm

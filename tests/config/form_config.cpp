@@ -1,0 +1,260 @@
+// The crane configuration dialog on the wire: filling from the image, the click rules, the five writes
+// of "ПРИМЕНИТЬ" with their bytes, the delays' maximum and rounding, the fields shared with the sensor
+// configuration, and closing without a write.
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <bit>
+
+#include "ConfigFormFixture.h"
+#include "config/Config__.h"
+
+namespace erm::test {
+namespace {
+
+using namespace CraneFlags;
+
+TCraneConfig SampleConfig() {
+  TCraneConfig c;
+  c.BoomLengthInputs = 0xF0;
+  c.OutreachInputs = 0xF1;
+  c.ForceInputs = 0xF2;
+  c.RodPressureInputs = 0xF3;
+  c.AzimuthInputs = 0xF4;
+  c.TiltLongInputs = 0xF5;
+  c.TiltCrossInputs = 0xF6;
+  c.Reserved = 0xA5;
+  c.ReferenceInputs = 0xFE;
+  c.ReferenceVoltage = 5.0f;
+  c.OutreachOnForceCoeff = 0.25f;
+  c.ForceOnOutreachCoeff = -0.5f;
+  c.ForceSensorOffset = 0.62f;
+  c.RodCoefficient = 1.25f;
+  return c;
+}
+
+class CraneConfig : public ConfigFormTest {
+ protected:
+  void Open(uint16_t flags, const TCraneConfig& config = SampleConfig()) {
+    ConnectWith(flags, config);
+    ActivateMain();
+    QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);  // " Конфигурация " → "крана"
+    d = form->FindForm<TConfig_Form>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
+    vi->ClearWireLog();
+  }
+
+  // ПРИМЕНИТЬ, then the five writes in their order; their data in order.
+  QList<QByteArray> Apply() {
+    vi->ClearWireLog();
+    QTest::mouseClick(d->SpeedButton2, Qt::LeftButton);
+    const QList<Frame> w = Writes();
+    const QList<Frame> order{W(0x7786, 29), W(0x7784, 2), W(0x7E3D, 2), W(0x7EB6, 4), W(0x7EBA, 4)};
+    EXPECT_EQ(w, order);
+    QList<QByteArray> data;
+    for (const Frame& f : w) data << f.data;
+    return data;
+  }
+
+  TConfig_Form* d = nullptr;
+};
+
+TEST_F(CraneConfig, FillsFromTheImageAndWritesTheFiveBlocksInOrderOnApply) {
+  const uint16_t flags = TelescopicBoom | BoomCrane | ForceInStay | AzimuthSensor | TiltSensor | CutOffBoomOverCab |
+                         CutOffSensorFault | HighModeNumbers | PowerLineAutoRangeOff;
+  Open(flags);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Конфигурация крана"));
+  EXPECT_EQ(d->objectName(), QStringLiteral("Config_Form"));
+  EXPECT_TRUE(d->RadioButton1->isChecked());
+  EXPECT_TRUE(d->RadioButton5->isChecked());
+  EXPECT_TRUE(d->CheckBox3->isChecked());
+  EXPECT_TRUE(d->CheckBox6->isEnabled());
+  EXPECT_TRUE(d->RadioButton6->isChecked());
+  EXPECT_FALSE(d->SpinExtEdit2->isEnabled());
+  EXPECT_EQ(d->SpinExtEdit1->text(), QStringLiteral(" 0.62 V"));
+  EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 1.50 T"));
+  EXPECT_EQ(d->SpinExtEdit5->text(), QStringLiteral(" 0.5  c"));  // OverloadDelay 5
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterCaption);
+  EXPECT_FALSE(d->SpeedButton2->isEnabled());
+  EXPECT_TRUE(Writes().isEmpty());  // the dialog works on the image: nothing read, nothing written
+
+  // the tilt sensor off, min outreach on: ПРИМЕНИТЬ comes on with the first click
+  Click(d->CheckBox2);
+  EXPECT_TRUE(d->SpeedButton2->isEnabled());
+  Click(d->CheckBox7);
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[0], ConfigBytes(SampleConfig()));  // reserved byte 7 as read
+  const uint16_t want = uint16_t((flags & ~TiltSensor) | CutOffMinOutreach | AuxIsHoistForce);
+  EXPECT_EQ(data[1], Le16(want));
+  EXPECT_EQ(data[2], QByteArray::fromHex("0505"));
+  EXPECT_EQ(data[3], F32(1.5f));
+  EXPECT_EQ(data[4], F32(1.5f));
+  EXPECT_EQ(vi->Peek(mem::CraneFlags.addr, 2), Le16(want));
+  EXPECT_FALSE(d->SpeedButton2->isEnabled());
+}
+
+TEST_F(CraneConfig, TelescopicBitAloneShowsTheTelescopicCraneAndIsWrittenWithBoomCrane) {
+  Open(TelescopicBoom);
+  EXPECT_TRUE(d->RadioButton1->isChecked());
+  Click(d->CheckBox8);
+  Click(d->CheckBox8);
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[1], Le16(TelescopicBoom | BoomCrane | AuxIsHoistForce));
+}
+
+// Filling sets every box without its rule: the wind sensor, set last, keeps the power-line sensor
+// and the hook limiter that the instrument holds.
+TEST_F(CraneConfig, StoredSensorsSurviveFillingAndAnApplyWithoutChanges) {
+  const uint16_t flags = BoomCrane | WindSensor | PowerLineSensor | HookLimiter | AuxIsHoistForce;
+  Open(flags);
+  EXPECT_TRUE(d->CheckBox1->isChecked());
+  EXPECT_TRUE(d->CheckBox4->isChecked());
+  EXPECT_TRUE(d->CheckBox5->isChecked());
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterViaPowerLineCaption);
+  EXPECT_FALSE(d->SpeedButton2->isEnabled());
+  Click(d->CheckBox9_);
+  Click(d->CheckBox9_);
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[1], Le16(flags));
+}
+
+TEST_F(CraneConfig, ClickRulesOfTheSensorBoxes) {
+  Open(BoomCrane | AzimuthSensor | CutOffBoomOverCab);
+  // wind clears the power-line sensor and the hook limiter
+  Click(d->CheckBox4);
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterViaPowerLineCaption);
+  Click(d->CheckBox5);
+  Click(d->CheckBox1);
+  EXPECT_TRUE(d->CheckBox1->isChecked());
+  EXPECT_FALSE(d->CheckBox4->isChecked());
+  EXPECT_FALSE(d->CheckBox5->isChecked());
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterCaption);
+  // either of those clears the wind sensor
+  Click(d->CheckBox5);
+  EXPECT_FALSE(d->CheckBox1->isChecked());
+  Click(d->CheckBox1);
+  Click(d->CheckBox4);
+  EXPECT_FALSE(d->CheckBox1->isChecked());
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterViaPowerLineCaption);
+  Click(d->CheckBox4);
+  EXPECT_EQ(d->CheckBox5->text(), kHookLimiterCaption);
+
+  // no azimuth sensor: "Стрела над кабиной" is cleared and cannot be set
+  Click(d->CheckBox3);
+  EXPECT_FALSE(d->CheckBox6->isChecked());
+  EXPECT_FALSE(d->CheckBox6->isEnabled());
+  Click(d->CheckBox3);
+  EXPECT_TRUE(d->CheckBox6->isEnabled());
+  EXPECT_FALSE(d->CheckBox6->isChecked());
+  Click(d->CheckBox3);
+
+  // the rod coefficient only with the rod pressure sensor
+  Click(d->RadioButton8);
+  EXPECT_TRUE(d->Label2->isEnabled());
+  EXPECT_TRUE(d->SpinExtEdit2->isEnabled());
+  Click(d->RadioButton7);
+  EXPECT_FALSE(d->SpinExtEdit2->isEnabled());
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[1], Le16(BoomCrane | AuxForceUsed | AuxIsHoistForce));
+}
+
+TEST_F(CraneConfig, HiddenCapacityAndDelayFollowTheCraneTypeAndAreWrittenUnchanged) {
+  Open(BoomCrane);  // fixed-length boom: no telescoping capacity
+  EXPECT_FALSE(d->SpinExtEdit4->isVisible());
+  EXPECT_FALSE(d->Label3->isVisible());
+  EXPECT_TRUE(d->SpinExtEdit6->isVisible());
+  const QSize size = d->size();
+  Click(d->RadioButton3);
+  EXPECT_FALSE(d->SpinExtEdit6->isVisible());
+  EXPECT_FALSE(d->Label6->isVisible());
+  EXPECT_EQ(d->size(), size);
+  Click(d->RadioButton1);
+  EXPECT_TRUE(d->SpinExtEdit4->isVisible());
+  Click(d->RadioButton3);
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[1], Le16(AuxIsHoistForce));  // a pipe-layer
+  EXPECT_EQ(data[2], QByteArray::fromHex("0505"));
+  EXPECT_EQ(data[3], F32(1.5f));
+}
+
+TEST_F(CraneConfig, DelaysStopAt25Point4AndStoreTheTenthsTheyShow) {
+  Open(BoomCrane);
+  TypeAndEnter(d->SpinExtEdit5, "25.5");
+  EXPECT_EQ(d->SpinExtEdit5->text(), QStringLiteral(" 25.4  c"));
+  EXPECT_EQ(form->Image().CutOffDelays.OverloadDelay, 254);  // in the image at once
+  TypeAndEnter(d->SpinExtEdit6, "0.25");
+  EXPECT_EQ(d->SpinExtEdit6->text(), QStringLiteral(" 0.3  c"));
+  EXPECT_EQ(form->Image().CutOffDelays.CoordinateDelay, 3);
+  QTest::mouseClick(d->SpinExtEdit6->upButton(), Qt::LeftButton);
+  EXPECT_EQ(d->SpinExtEdit6->text(), QStringLiteral(" 0.4  c"));
+  TypeAndEnter(d->SpinExtEdit3, "12,5");
+  EXPECT_EQ(form->Image().FastLiftCapacity, 12.5f);
+  EXPECT_TRUE(d->SpeedButton2->isEnabled());
+  const QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[2], QByteArray::fromHex("fe04"));
+  EXPECT_EQ(data[4], F32(12.5f));
+  EXPECT_EQ(vi->Peek(mem::CutOffDelays.addr, 2), QByteArray::fromHex("fe04"));
+
+  // the next connection keeps 25.4 s: it is no erased byte
+  vi->ClearWireLog();
+  form->ReadDeviceImage();
+  EXPECT_EQ(form->Image().CutOffDelays.OverloadDelay, 254);
+}
+
+// The force sensor offset and the rod coefficient are also the sensor configuration's, with ranges of
+// ±1000: what this dialog's narrower ranges would clamp is written back as read unless edited here.
+TEST_F(CraneConfig, SharedCoefficientsAreWrittenAsReadUnlessEditedHere) {
+  TCraneConfig config = SampleConfig();
+  config.ForceSensorOffset = 7.5f;
+  config.RodCoefficient = -20.0f;
+  Open(BoomCrane | AuxForceUsed, config);
+  EXPECT_EQ(d->SpinExtEdit1->text(), QStringLiteral(" 5.00 V"));
+  EXPECT_EQ(d->SpinExtEdit2->text(), QStringLiteral(" -5.000"));
+  Click(d->CheckBox7);
+  QList<QByteArray> data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  EXPECT_EQ(data[0], ConfigBytes(config));
+
+  TypeAndEnter(d->SpinExtEdit2, "-1.5");
+  data = Apply();
+  ASSERT_EQ(data.size(), 5);
+  config.RodCoefficient = -1.5f;
+  EXPECT_EQ(data[0], ConfigBytes(config));
+  EXPECT_EQ(vi->Peek(mem::CraneConfig.addr, 29), ConfigBytes(config));
+}
+
+TEST_F(CraneConfig, ClosingWithoutApplyWritesNothingAndTheNextShowingRefillsTheBoxes) {
+  Open(BoomCrane | TiltSensor);
+  Click(d->CheckBox2);
+  Click(d->RadioButton3);
+  TypeAndEnter(d->SpinExtEdit3, "3");
+  QTest::mouseClick(d->SpeedButton1, Qt::LeftButton);  // ЗАКРЫТЬ
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_TRUE(Writes().isEmpty());
+  EXPECT_EQ(form->Image().Flags, BoomCrane | TiltSensor);
+  EXPECT_EQ(form->Image().FastLiftCapacity, 3.0f);  // capacities stay in the image, unwritten
+
+  ActivateMain();
+  form->N18->menuAction()->trigger();
+  form->N19->trigger();
+  ASSERT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->CheckBox2->isChecked());
+  EXPECT_TRUE(d->RadioButton2->isChecked());
+  EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 3.00 T"));
+  EXPECT_FALSE(d->SpeedButton2->isEnabled());
+  d->close();
+  EXPECT_TRUE(Writes().isEmpty());
+}
+
+}  // namespace
+}  // namespace erm::test
