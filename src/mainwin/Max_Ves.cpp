@@ -805,7 +805,7 @@ void TMaxVes_Form::N26Click() { ShowOrRaise(FindForm<TLEP_Protect_Form>()); }
 
 void TMaxVes_Form::N19Click() {
   CloseOtherForms();
-  OpenDialog(FindForm<TConfig_Form>());
+  ShowOrRaise(FindForm<TConfig_Form>());
 }
 
 }  // namespace erm
