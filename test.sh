@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build with ctest, the core tests once more under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and a syntax check of the Windows-only sources
-# against mingw-w64's headers. Installs missing Debian packages when run as root.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and a syntax check of every source of the Windows
+# build against mingw-w64's and Qt's headers. Installs missing Debian packages when run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,10 +24,6 @@ cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$jobs")
 
-echo "== Windows-only sources against mingw-w64 headers"
-shopt -s nullglob
-for f in src/*/*_win.cpp; do
-  x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only -Isrc "$f"
-  echo "ok $f"
-done
+echo "== the Windows build's sources against mingw-w64's and Qt's headers"
+scripts/check_windows_sources.sh
 echo "== all passed"

@@ -1,14 +1,9 @@
 #include "instrument/VirtualInstrument.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <thread>
 #include <utility>
 
 #include "link/Crc8.h"
@@ -21,17 +16,12 @@ constexpr uint8_t kReadCmd = 0x80;
 constexpr uint8_t kWriteCmd = 0xC0;
 
 int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void SleepUntilNs(int64_t ns) {
-  timespec ts{};
-  ts.tv_sec = time_t(ns / 1000000000);
-  ts.tv_nsec = long(ns % 1000000000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 
 bool Overlaps(const FaultRule& r, const Request& q) {
@@ -88,32 +78,20 @@ VirtualInstrument::~VirtualInstrument() { Stop(); }
 
 bool VirtualInstrument::Start() {
   if (thread_.joinable()) return true;
-  int fd = posix_openpt(O_RDWR | O_NOCTTY);
-  if (fd < 0) return false;
-  char name[128] = {};
-  if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
-    ::close(fd);
-    return false;
-  }
-  // Raw both ways: no echo, no line editing, no CR/LF translation; the port's close() restores
-  // whatever it found, so this has to be set here, not left to the port.
-  termios tio{};
-  if (tcgetattr(fd, &tio) == 0) {
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B19200);
-    cfsetospeed(&tio, B19200);
-    tcsetattr(fd, TCSANOW, &tio);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  slaveHoldFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (pipe(wakePipe_) != 0) {
-    ::close(fd);
-    if (slaveHoldFd_ >= 0) ::close(slaveHoldFd_);
-    slaveHoldFd_ = -1;
-    return false;
-  }
-  masterFd_ = fd;
-  slavePath_ = QString::fromLocal8Bit(name);
+  std::unique_ptr<ITransport> line = MakePtyTransport();
+  if (!line) line = MakeLocalTransport();  // where the system has no pseudo-terminals
+  return StartOn(std::move(line));
+}
+
+bool VirtualInstrument::StartInProcess() {
+  if (thread_.joinable()) return true;
+  return StartOn(MakeLocalTransport());
+}
+
+bool VirtualInstrument::StartOn(std::unique_ptr<ITransport> line) {
+  if (!line) return false;
+  line_ = std::move(line);
+  slavePath_ = line_->PortName();
   stop_ = false;
   unplugged_ = false;
   startNs_ = MonotonicNs();
@@ -124,14 +102,9 @@ bool VirtualInstrument::Start() {
 void VirtualInstrument::Stop() {
   if (!thread_.joinable()) return;
   stop_ = true;
-  char b = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &b, 1);
+  line_->Wake();
   thread_.join();
-  if (masterFd_ >= 0) ::close(masterFd_);
-  if (slaveHoldFd_ >= 0) ::close(slaveHoldFd_);
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
-  masterFd_ = slaveHoldFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+  line_.reset();
 }
 
 qint64 VirtualInstrument::NowUs() const { return (MonotonicNs() - startNs_) / 1000; }
@@ -188,31 +161,10 @@ void VirtualInstrument::Log(WireEvent::Kind kind, qint64 t, QByteArray bytes) {
 
 void VirtualInstrument::Unplug() {
   unplugged_ = true;
-  if (masterFd_ >= 0) ::close(masterFd_);
-  if (slaveHoldFd_ >= 0) ::close(slaveHoldFd_);
-  masterFd_ = slaveHoldFd_ = -1;
+  line_->Unplug();
 }
 
-bool VirtualInstrument::WriteAll(const uint8_t* p, size_t n) {
-  while (n > 0) {
-    if (masterFd_ < 0) return false;
-    ssize_t w = ::write(masterFd_, p, n);
-    if (w > 0) {
-      p += w;
-      n -= size_t(w);
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EAGAIN) {
-      // Nobody reads the slave side: wait a little for room, then drop the rest as a line would.
-      pollfd pfd{masterFd_, POLLOUT, 0};
-      if (poll(&pfd, 1, 100) <= 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
+bool VirtualInstrument::WriteAll(const uint8_t* p, size_t n) { return line_->Write(p, n); }
 
 void VirtualInstrument::SendReply(const QByteArray& bytes, qint64 lineFreeUs) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -309,22 +261,15 @@ void VirtualInstrument::Serve() {
     if (!buf.empty()) waitNs = std::min<int64_t>(waitNs, (lastByteUs + kStallMs * 1000) * 1000 + startNs_ - nowNs);
     const int waitMs = int(std::max<int64_t>(0, (waitNs + 999999) / 1000000));
 
-    pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {masterFd_, POLLIN, 0}};
-    const int nfds = masterFd_ >= 0 ? 2 : 1;
-    int r = poll(fds, nfds_t(nfds), waitMs);
+    const int got = line_->Read(chunk, sizeof chunk, waitMs);
     if (stop_) break;
-    if (r < 0 && errno != EINTR) break;
-
-    if (nfds == 2 && (fds[1].revents & POLLIN)) {
-      ssize_t got = ::read(masterFd_, chunk, sizeof chunk);
-      if (got > 0) {
-        if (buf.empty()) bufStartUs = NowUs();
-        buf.insert(buf.end(), chunk, chunk + got);
-        lastByteUs = NowUs();
-      }
-    } else if (nfds == 2 && (fds[1].revents & (POLLHUP | POLLERR))) {
-      // No reader on the slave side (cannot happen while we hold it, but never spin on it).
-      usleep(10000);
+    if (got > 0) {
+      if (buf.empty()) bufStartUs = NowUs();
+      buf.insert(buf.end(), chunk, chunk + got);
+      lastByteUs = NowUs();
+    } else if (got < 0) {
+      // The line is gone (unplugged): the model goes on, at its own pace.
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, waitMs)));
     }
 
     // Take every complete frame; drop what cannot start one; give up a frame that stalled.

@@ -1,6 +1,7 @@
 #pragma once
 // The virtual instrument: a frame server on the master side of a pseudo-terminal, so that the real
-// port code of the link talks to it through the slave side exactly as it talks to an instrument.
+// port code of the link talks to it through the slave side exactly as it talks to an instrument (or,
+// where there are no pseudo-terminals, on an in-process line that the port code opens by name).
 // It answers read and write frames from its 2 MiB memory, lets the firmware model refresh that
 // memory every 100 ms, and can be told to misbehave (fault rules), to pace the line at 19200 baud,
 // and to log every frame it received and every reply it sent.
@@ -10,12 +11,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "instrument/FirmwareModel.h"
 #include "instrument/Profiles.h"
+#include "instrument/Transport.h"
 
 namespace erm::vi {
 
@@ -86,7 +89,11 @@ class VirtualInstrument {
   VirtualInstrument& operator=(const VirtualInstrument&) = delete;
 
   bool ProfileLoaded() const { return profileOk_; }
-  bool Start();  // opens the pty and starts serving; false when the pty cannot be made
+  // Starts serving on a pseudo-terminal, or on an in-process line where the system has none;
+  // false when no line can be made. PortName() is what OpenPort opens.
+  bool Start();
+  // Starts serving on an in-process line (no pty): the demo mode on Windows, and its tests.
+  bool StartInProcess();
   void Stop();
   bool Running() const { return thread_.joinable(); }
   QString PortName() const { return slavePath_; }  // the slave side, for OpenPort
@@ -114,6 +121,7 @@ class VirtualInstrument {
   void SendReply(const QByteArray& bytes, qint64 lineFreeUs);
   bool WriteAll(const uint8_t* p, size_t n);
   void Unplug();
+  bool StartOn(std::unique_ptr<ITransport> line);
   qint64 NowUs() const;
   void Log(WireEvent::Kind kind, qint64 t, QByteArray bytes);
 
@@ -130,9 +138,7 @@ class VirtualInstrument {
   std::atomic<bool> pacing_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> unplugged_{false};
-  int masterFd_ = -1;
-  int slaveHoldFd_ = -1;  // keeps the slave side open, so the master sees no hang-up between users
-  int wakePipe_[2] = {-1, -1};
+  std::unique_ptr<ITransport> line_;
   QString slavePath_;
   std::thread thread_;
   int64_t startNs_ = 0;

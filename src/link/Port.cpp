@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "link/LocalLine.h"
+
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ namespace {
 // The one port of the program. Created by OpenPort and destroyed by ClosePort, so that a reopened
 // port never inherits buffers, errors or settings of an earlier one.
 QSerialPort* g_port = nullptr;
+// Or, instead of a serial port, an in-process line (the virtual instrument without a pty).
+std::shared_ptr<TLocalLine> g_line;
 PortOpenError g_openError = PortOpenError::None;
 QString g_openErrorText;
 QString g_portName;  // as the caller named it; QSerialPort shortens "/dev/pts/3" to "pts/3"
@@ -63,7 +67,7 @@ bool IsAcceptedBaud(int baud) {
 }
 
 bool OpenPort(const QString& name, int baud) {
-  if (g_port) {
+  if (g_port || g_line) {
     SetOpenError(PortOpenError::AlreadyOpen, QStringLiteral("порт уже открыт"));
     return false;
   }
@@ -74,6 +78,13 @@ bool OpenPort(const QString& name, int baud) {
   if (name.isEmpty()) {
     SetOpenError(PortOpenError::NotFound, QStringLiteral("порт не указан"));
     return false;
+  }
+  if (std::shared_ptr<TLocalLine> line = FindLocalLine(name)) {
+    line->PortOpened();
+    g_line = std::move(line);
+    g_portName = name;
+    SetOpenError(PortOpenError::None, QString());
+    return true;
   }
   auto* port = new QSerialPort;
   port->setPortName(name);
@@ -111,10 +122,11 @@ bool OpenPort(const QString& name, int baud) {
 
 PortOpenError LastOpenError() { return g_openError; }
 QString LastOpenErrorText() { return g_openErrorText; }
-bool PortIsOpen() { return g_port != nullptr; }
-QString OpenPortName() { return g_port ? g_portName : QString(); }
+bool PortIsOpen() { return g_port != nullptr || g_line != nullptr; }
+QString OpenPortName() { return PortIsOpen() ? g_portName : QString(); }
 
 void ClosePort() {
+  g_line.reset();
   if (!g_port) return;
   QSerialPort* port = g_port;
   g_port = nullptr;
@@ -123,6 +135,7 @@ void ClosePort() {
 }
 
 void PurgePort() {
+  if (g_line) g_line->PortClear();
   if (!g_port) return;
   g_port->clear(QSerialPort::AllDirections);
   // clear() flushes the driver's queues, but bytes the peer was still sending (the tail of a reply
@@ -147,8 +160,26 @@ void ClearRts() {
   g_port->clearError();
 }
 
+namespace {
+bool ReadLocal(TLocalLine& line, uint8_t* buffer, size_t count) {
+  QElapsedTimer timer;
+  timer.start();
+  size_t got = 0;
+  for (;;) {
+    got += line.PortRead(buffer + got, count - got);
+    if (got == count) return true;
+    if (line.IsCut()) return false;
+    const qint64 left = kPortTimeoutMs - timer.elapsed();
+    if (left <= 0 || !line.PortWaitReadable(int(left))) {
+      if (line.PortAvailable() == 0) return false;
+    }
+  }
+}
+}  // namespace
+
 bool ReadBytes(uint8_t* buffer, size_t count) {
   if (count == 0) return true;
+  if (g_line) return ReadLocal(*g_line, buffer, count);
   if (!g_port) return false;
   QElapsedTimer timer;
   timer.start();
@@ -167,10 +198,11 @@ bool ReadBytes(uint8_t* buffer, size_t count) {
   }
 }
 
-bool PortHasError() { return g_port && !Ignorable(g_port->error()); }
+bool PortHasError() { return g_line ? g_line->IsCut() : g_port && !Ignorable(g_port->error()); }
 
 bool WriteBytes(const uint8_t* buffer, size_t count) {
   if (count == 0) return true;
+  if (g_line) return g_line->PortWrite(buffer, count) == count;
   if (!g_port) return false;
   QElapsedTimer timer;
   timer.start();

@@ -94,8 +94,10 @@ class RecordingProgress : public IProgress {
 // The virtual instrument, frozen, with the link's port open on it and LinkLost clear.
 class InstrumentTest : public ::testing::Test {
  protected:
+  // The line the instrument serves on: a pty here, an in-process line in the tests of that path.
+  virtual bool StartInstrument() { return vi.Start(); }
   void SetUp() override {
-    ASSERT_TRUE(vi.Start());
+    ASSERT_TRUE(StartInstrument());
     vi.SetModelRunning(false);
     CloseLink();
     ASSERT_TRUE(OpenPort(vi.PortName(), 19200)) << LastOpenErrorText().toStdString();
