@@ -3,6 +3,7 @@
 #include "calib/DlinaJust1.h"
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
+#include "config/SensConfig.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
 #include "mainwin/Prompts.h"
@@ -17,6 +18,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
+  main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
 }

@@ -32,6 +32,7 @@
 #include "calib/DlinaJust1.h"
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
+#include "config/SensConfig.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -773,7 +774,6 @@ void TMaxVes_Form::N24Click() {
 
 // The windows of these entries are built by their own parts of the program; until then the entries
 // are present with their captions and enabling and do nothing.
-void TMaxVes_Form::N9Click() {}
 void TMaxVes_Form::N29Click() {}
 // The length method: 0 at 0x7ebf is the telescoping dialog, anything else the two-point one. An
 // instrument whose flash was never set up holds FF in both the selector and the first length point;
@@ -806,6 +806,11 @@ void TMaxVes_Form::N26Click() { ShowOrRaise(FindForm<TLEP_Protect_Form>()); }
 void TMaxVes_Form::N19Click() {
   CloseOtherForms();
   ShowOrRaise(FindForm<TConfig_Form>());
+}
+
+void TMaxVes_Form::N9Click() {
+  CloseOtherForms();
+  ShowOrRaise(FindForm<TSens_Config_Form>());
 }
 
 }  // namespace erm

@@ -9,6 +9,26 @@
 
 namespace erm::test {
 
+// A wired and calibrated TCraneConfig whose every byte differs from its neighbours.
+inline TCraneConfig SampleCraneConfig() {
+  TCraneConfig c;
+  c.BoomLengthInputs = 0xF0;
+  c.OutreachInputs = 0xF1;
+  c.ForceInputs = 0xF2;
+  c.RodPressureInputs = 0xF3;
+  c.AzimuthInputs = 0xF4;
+  c.TiltLongInputs = 0xF5;
+  c.TiltCrossInputs = 0xF6;
+  c.Reserved = 0xA5;
+  c.ReferenceInputs = 0xFE;
+  c.ReferenceVoltage = 5.0f;
+  c.OutreachOnForceCoeff = 0.25f;
+  c.ForceOnOutreachCoeff = -0.5f;
+  c.ForceSensorOffset = 0.62f;
+  c.RodCoefficient = 1.25f;
+  return c;
+}
+
 class ConfigFormTest : public FormTest {
  protected:
   // Connected to an instrument holding these flags and this TCraneConfig.

@@ -17,28 +17,9 @@ namespace {
 
 using namespace CraneFlags;
 
-TCraneConfig SampleConfig() {
-  TCraneConfig c;
-  c.BoomLengthInputs = 0xF0;
-  c.OutreachInputs = 0xF1;
-  c.ForceInputs = 0xF2;
-  c.RodPressureInputs = 0xF3;
-  c.AzimuthInputs = 0xF4;
-  c.TiltLongInputs = 0xF5;
-  c.TiltCrossInputs = 0xF6;
-  c.Reserved = 0xA5;
-  c.ReferenceInputs = 0xFE;
-  c.ReferenceVoltage = 5.0f;
-  c.OutreachOnForceCoeff = 0.25f;
-  c.ForceOnOutreachCoeff = -0.5f;
-  c.ForceSensorOffset = 0.62f;
-  c.RodCoefficient = 1.25f;
-  return c;
-}
-
 class CraneConfig : public ConfigFormTest {
  protected:
-  void Open(uint16_t flags, const TCraneConfig& config = SampleConfig()) {
+  void Open(uint16_t flags, const TCraneConfig& config = SampleCraneConfig()) {
     ConnectWith(flags, config);
     ActivateMain();
     QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);  // " Конфигурация " → "крана"
@@ -88,7 +69,7 @@ TEST_F(CraneConfig, FillsFromTheImageAndWritesTheFiveBlocksInOrderOnApply) {
   Click(d->CheckBox7);
   const QList<QByteArray> data = Apply();
   ASSERT_EQ(data.size(), 5);
-  EXPECT_EQ(data[0], ConfigBytes(SampleConfig()));  // reserved byte 7 as read
+  EXPECT_EQ(data[0], ConfigBytes(SampleCraneConfig()));  // reserved byte 7 as read
   const uint16_t want = uint16_t((flags & ~TiltSensor) | CutOffMinOutreach | AuxIsHoistForce);
   EXPECT_EQ(data[1], Le16(want));
   EXPECT_EQ(data[2], QByteArray::fromHex("0505"));
@@ -214,7 +195,7 @@ TEST_F(CraneConfig, DelaysStopAt25Point4AndStoreTheTenthsTheyShow) {
 // The force sensor offset and the rod coefficient are also the sensor configuration's, with ranges of
 // ±1000: what this dialog's narrower ranges would clamp is written back as read unless edited here.
 TEST_F(CraneConfig, SharedCoefficientsAreWrittenAsReadUnlessEditedHere) {
-  TCraneConfig config = SampleConfig();
+  TCraneConfig config = SampleCraneConfig();
   config.ForceSensorOffset = 7.5f;
   config.RodCoefficient = -20.0f;
   Open(BoomCrane | AuxForceUsed, config);
