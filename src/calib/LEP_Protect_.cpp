@@ -1,7 +1,6 @@
 #include "calib/LEP_Protect_.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,9 +51,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 TLEP_Protect_Form::TLEP_Protect_Form(TSession& session, IPrompts& /*prompts*/, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), session_(session) {
-  setObjectName(QStringLiteral("LEP_Protect_Form"));
-  setWindowTitle(kLepProtectCaption);
+    : TAdjustmentDialog(session, "LEP_Protect_Form", kLepProtectCaption, kPresentCodeIntervalMs, parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);
@@ -119,10 +115,6 @@ TLEP_Protect_Form::TLEP_Protect_Form(TSession& session, IPrompts& /*prompts*/, Q
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kPresentCodeIntervalMs);
-
   for (size_t i = 0; i < size_t(kPowerLineRanges); ++i)
     for (TSpinExtEdit* e : {LEP_WRN[i], LEP_PRT[i]})
       e->setOnChangeValue([this](QObject*, Extended, Extended) { LEP_WRN_2ChangeValue(); });
@@ -133,16 +125,6 @@ TLEP_Protect_Form::TLEP_Protect_Form(TSession& session, IPrompts& /*prompts*/, Q
   connect(BitBtn2, &QPushButton::clicked, this, &TLEP_Protect_Form::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TLEP_Protect_Form::BitBtn3Click);
   connect(Timer1, &QTimer::timeout, this, &TLEP_Protect_Form::Timer1Timer);
-}
-
-void TLEP_Protect_Form::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
-void TLEP_Protect_Form::closeEvent(QCloseEvent* event) {
-  Timer1->stop();
-  QWidget::closeEvent(event);
 }
 
 void TLEP_Protect_Form::FormShow() {

@@ -1,31 +1,29 @@
 #pragma once
 // "Юстировка защиты от ЛЭП": the warning and prohibiting codes of the five power-line voltage
 // ranges, the automatic range search and the range the instrument starts with, and the present code.
-#include <QWidget>
 #include <array>
 
+#include "calib/AdjustmentDialog.h"
 #include "calib/PowerLineCodes.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace erm {
 
 class IPrompts;
-class TSession;
 class TSpinExtEdit;
 
 inline const QString kLepProtectCaption = QStringLiteral("Юстировка защиты от ЛЭП");
 
-class TLEP_Protect_Form : public QWidget {
+class TLEP_Protect_Form : public TAdjustmentDialog {
   Q_OBJECT
  public:
   TLEP_Protect_Form(TSession& session, IPrompts& prompts, QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void LEP_WRN_2ChangeValue();
   void CheckBox1Click();
   void RadioButton1Click();
@@ -46,14 +44,9 @@ class TLEP_Protect_Form : public QWidget {
   QPushButton* BitBtn1 = nullptr;  // "OK"
   QPushButton* BitBtn2 = nullptr;  // "Применить"
   QPushButton* BitBtn3 = nullptr;  // "ОТМЕНА"
-  QTimer* Timer1 = nullptr;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
-  TSession& session_;
   TPowerLineSettings settings_;
   bool rememberedAutoSearch_ = false;
 };

@@ -1,6 +1,7 @@
 #include "mainwin/Forms.h"
 
 #include "calib/DlinaJust1.h"
+#include "calib/JustWind.h"
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
@@ -21,6 +22,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
+  main.RegisterForm(new TJustWind_Form(session, Prompts(), &main));
 }
 
 }  // namespace erm

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include "calib/DlinaJust1.h"
+#include "calib/JustWind.h"
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
@@ -791,7 +792,6 @@ void TMaxVes_Form::N7Click() {
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() {}
 void TMaxVes_Form::N25Click() {}
-void TMaxVes_Form::N21Click() {}
 void TMaxVes_Form::N15Click() {}
 void TMaxVes_Form::N16Click() {}
 void TMaxVes_Form::N17Click() {}
@@ -811,6 +811,11 @@ void TMaxVes_Form::N19Click() {
 void TMaxVes_Form::N9Click() {
   CloseOtherForms();
   ShowOrRaise(FindForm<TSens_Config_Form>());
+}
+
+void TMaxVes_Form::N21Click() {
+  CloseOtherForms();
+  ShowOrRaise(FindForm<TJustWind_Form>());
 }
 
 }  // namespace erm

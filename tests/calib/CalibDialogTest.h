@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "../mainwin/form_fixture.h"
+#include "FormFixture.h"
 #include "controls/ExtEdit.h"
 
 namespace erm::test {
@@ -14,7 +14,7 @@ class CalibDialogTest : public FormTest {
  protected:
   // Connected, with the poll running and the wire log cleared.
   void ConnectWith(uint16_t flags) {
-    Connect(kDataVersionCurrent, flags);
+    ASSERT_TRUE(Connect(kDataVersionCurrent, flags));
     ASSERT_TRUE(WaitUntil([&] { return form->Timer2->isActive(); }));
     WaitTicks(1);
   }
@@ -29,11 +29,19 @@ class CalibDialogTest : public FormTest {
     ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
   }
 
+  // The offscreen platform gives the activation back to the main window when the menu closes, after
+  // the dialog took it; a window system leaves it with the dialog.
+  static bool Activate(QWidget* dialog) {
+    QTest::qWait(20);
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog);
+  }
+
   // Clicks into the edit, replaces its text and presses Enter.
   static void Type(TExtEdit* edit, const QString& text) {
     QTest::mouseClick(edit, Qt::LeftButton);
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    Keys(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
   }
 
