@@ -5,6 +5,7 @@
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
+#include "config/Tarvik2.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
 #include "mainwin/Prompts.h"
@@ -21,6 +22,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
+  main.RegisterForm(new TTarvik2_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
   main.RegisterForm(new TJustWind_Form(session, Prompts(), &main));
 }

@@ -34,6 +34,7 @@
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
+#include "config/Tarvik2.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -775,7 +776,6 @@ void TMaxVes_Form::N24Click() {
 
 // The windows of these entries are built by their own parts of the program; until then the entries
 // are present with their captions and enabling and do nothing.
-void TMaxVes_Form::N29Click() {}
 // The length method: 0 at 0x7ebf is the telescoping dialog, anything else the two-point one. An
 // instrument whose flash was never set up holds FF in both the selector and the first length point;
 // only then is the telescoping method chosen for it. A selector that holds a chosen method is kept,
@@ -816,6 +816,10 @@ void TMaxVes_Form::N9Click() {
 void TMaxVes_Form::N21Click() {
   CloseOtherForms();
   ShowOrRaise(FindForm<TJustWind_Form>());
+}
+
+void TMaxVes_Form::N29Click() {
+  if (auto* f = FindForm<TTarvik2_Form>()) f->exec();
 }
 
 }  // namespace erm
