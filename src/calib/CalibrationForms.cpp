@@ -1,6 +1,10 @@
 #include "calib/CalibrationForms.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QPalette>
 #include <QVariant>
 
@@ -52,6 +56,45 @@ TExtText* MakeExtText(QWidget* parent, const char* name, const QString& pattern)
   t->setObjectName(QString::fromLatin1(name));
   t->setValueFormat(pattern);
   return t;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
+
+QPushButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption) {
+  QPushButton* b = MakeButton(parent, name, caption);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QGroupBox* MakeCurrentGroup(QWidget* parent, const QList<QPair<QString, TExtText*>>& rows) {
+  auto* group = new QGroupBox(QStringLiteral("Текущие значения"), parent);
+  auto* grid = new QGridLayout(group);
+  for (int r = 0; r < rows.size(); ++r) {
+    grid->addWidget(new QLabel(rows[r].first, group), r, 0);
+    grid->addWidget(rows[r].second, r, 1, Qt::AlignLeft);
+  }
+  return group;
+}
+
+QGroupBox* MakePointsGroup(QWidget* parent, const TPointEdits& edits, QPushButton* capture1, QPushButton* capture2,
+                           const QString& valueCaption) {
+  auto* group = new QGroupBox(QStringLiteral("Юстировка"), parent);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(new QLabel(QStringLiteral("Точка 1"), group), 0, 1, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Точка 2"), group), 0, 3, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Показания датчика:"), group), 1, 0);
+  grid->addWidget(edits.reading1, 1, 1);
+  grid->addWidget(capture1, 1, 2);
+  grid->addWidget(edits.reading2, 1, 3);
+  grid->addWidget(capture2, 1, 4);
+  grid->addWidget(new QLabel(valueCaption, group), 2, 0);
+  grid->addWidget(edits.value1, 2, 1);
+  grid->addWidget(edits.value2, 2, 3);
+  return group;
 }
 
 }  // namespace erm

@@ -3,12 +3,16 @@
 // over the point edits, the change marks and colours of the point edits, and making the value
 // controls with their settings in one call.
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include "calib/SensorCalibration.h"
 #include "controls/ExtEdit.h"
 #include "mainwin/Prompts.h"
 
+class QGroupBox;
+class QPushButton;
 class QWidget;
 
 namespace erm {
@@ -53,5 +57,15 @@ inline float StoredValue(Extended v) { return float(v); }
 TSpinExtEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& pattern, Extended min, Extended max,
                            Extended step);
 TExtText* MakeExtText(QWidget* parent, const char* name, const QString& pattern);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);
+// A "Датчик" button: it takes no focus, so a number typed into an edit stays there.
+QPushButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption);
+
+// The group "Текущие значения": a row of caption and live display per display.
+QGroupBox* MakeCurrentGroup(QWidget* parent, const QList<QPair<QString, TExtText*>>& rows);
+// The group "Юстировка" of a two-point dialog: columns "Точка 1" and "Точка 2", the reading row
+// (readings with their capture buttons) and the value row under its caption.
+QGroupBox* MakePointsGroup(QWidget* parent, const TPointEdits& edits, QPushButton* capture1, QPushButton* capture2,
+                           const QString& valueCaption);
 
 }  // namespace erm

@@ -1,9 +1,7 @@
 #include "calib/DlinaJust1.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -23,46 +21,27 @@ TDlinaJust1_Form::TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget
   setObjectName(QStringLiteral("DlinaJust1_Form"));
   setWindowTitle(kLengthCaption);
 
-  auto* current = new QGroupBox(QStringLiteral("Текущие значения"), this);
-  ExtText1 = MakeExtText(current, "ExtText1", QStringLiteral("#####0.000 V"));
-  ExtText2 = MakeExtText(current, "ExtText2", QStringLiteral("##0.00 м"));
+  ExtText1 = MakeExtText(this, "ExtText1", QStringLiteral("#####0.000 V"));
+  ExtText2 = MakeExtText(this, "ExtText2", QStringLiteral("##0.00 м"));
   ExtText2->setValueMin(0.000001L);
   ExtText2->setValueMax(200);
-  auto* currentGrid = new QGridLayout(current);
-  currentGrid->addWidget(new QLabel(QStringLiteral("Показания датчика:"), current), 0, 0);
-  currentGrid->addWidget(ExtText1, 0, 1);
-  currentGrid->addWidget(new QLabel(QStringLiteral("Длина стрелы:"), current), 1, 0);
-  currentGrid->addWidget(ExtText2, 1, 1);
+  QGroupBox* current = MakeCurrentGroup(
+      this, {{QStringLiteral("Показания датчика:"), ExtText1}, {QStringLiteral("Длина стрелы:"), ExtText2}});
 
-  auto* points = new QGroupBox(QStringLiteral("Юстировка"), this);
   const QString readingPattern = QStringLiteral("  #####0.00 V");
-  SpinExtEdit6 = MakeSpinEdit(points, "SpinExtEdit6", readingPattern, 1e-7L, 100, 0.01L);
-  SpinExtEdit1 = MakeSpinEdit(points, "SpinExtEdit1", readingPattern, 1e-7L, 100, 0.01L);
-  SpinExtEdit8 = MakeSpinEdit(points, "SpinExtEdit8", QStringLiteral("##0.00 м"), -0.00001L, 200, 0.01L);
-  SpinExtEdit2 = MakeSpinEdit(points, "SpinExtEdit2", QStringLiteral("##0.00 м"), 0.000001L, 200, 0.01L);
+  SpinExtEdit6 = MakeSpinEdit(this, "SpinExtEdit6", readingPattern, 1e-7L, 100, 0.01L);
+  SpinExtEdit1 = MakeSpinEdit(this, "SpinExtEdit1", readingPattern, 1e-7L, 100, 0.01L);
+  SpinExtEdit8 = MakeSpinEdit(this, "SpinExtEdit8", QStringLiteral("##0.00 м"), -0.00001L, 200, 0.01L);
+  SpinExtEdit2 = MakeSpinEdit(this, "SpinExtEdit2", QStringLiteral("##0.00 м"), 0.000001L, 200, 0.01L);
   SpinExtEdit6->setValue(99);
   SpinExtEdit1->setValue(99);
   SpinExtEdit8->setValue(200);
   SpinExtEdit2->setValue(200);
-  SpeedButton1 = new QPushButton(QStringLiteral("Датчик"), points);
-  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton2 = new QPushButton(QStringLiteral("Датчик"), points);
-  SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-  for (QPushButton* b : {SpeedButton1, SpeedButton2}) b->setFocusPolicy(Qt::NoFocus);  // speed buttons
-  auto* grid = new QGridLayout(points);
-  grid->addWidget(new QLabel(QStringLiteral("Точка 1"), points), 0, 1, Qt::AlignHCenter);
-  grid->addWidget(new QLabel(QStringLiteral("Точка 2"), points), 0, 3, Qt::AlignHCenter);
-  grid->addWidget(new QLabel(QStringLiteral("Показания датчика:"), points), 1, 0);
-  grid->addWidget(SpinExtEdit6, 1, 1);
-  grid->addWidget(SpeedButton1, 1, 2);
-  grid->addWidget(SpinExtEdit1, 1, 3);
-  grid->addWidget(SpeedButton2, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Длина стрелы:"), points), 2, 0);
-  grid->addWidget(SpinExtEdit8, 2, 1);
-  grid->addWidget(SpinExtEdit2, 2, 3);
-
-  Button1 = new QPushButton(QStringLiteral("ЗАКРЫТЬ"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
+  SpeedButton1 = MakeSpeedButton(this, "SpeedButton1", QStringLiteral("Датчик"));
+  SpeedButton2 = MakeSpeedButton(this, "SpeedButton2", QStringLiteral("Датчик"));
+  QGroupBox* points = MakePointsGroup(this, {SpinExtEdit6, SpinExtEdit1, SpinExtEdit8, SpinExtEdit2}, SpeedButton1,
+                                      SpeedButton2, QStringLiteral("Длина стрелы:"));
+  Button1 = MakeButton(this, "Button1", QStringLiteral("ЗАКРЫТЬ"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(current);

@@ -1,5 +1,6 @@
 #include "mainwin/Forms.h"
 
+#include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/JustWind.h"
 #include "calib/LEP_Protect_.h"
@@ -20,6 +21,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
+  main.RegisterForm(new TAzimutJust_Form(session, Prompts(), &main));
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
   main.RegisterForm(new TTarvik2_Form(session, Prompts(), &main));

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/JustWind.h"
 #include "calib/LEP_Protect_.h"
@@ -790,7 +791,7 @@ void TMaxVes_Form::N7Click() {
   if (selector != 0) ShowOrRaise(FindForm<TDlinaJust1_Form>());
 }
 void TMaxVes_Form::N8Click() {}
-void TMaxVes_Form::N13Click() {}
+void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
 void TMaxVes_Form::N25Click() {}
 void TMaxVes_Form::N15Click() {}
 void TMaxVes_Form::N16Click() {}
