@@ -18,6 +18,9 @@ cmake --build build -j "$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+echo "== the Debian package"
+scripts/check_package.sh build
+
 echo "== core tests with ASan + UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DERM_CORE_ONLY=ON -DERM_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -49,6 +49,13 @@ namespace {
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
+// The help page lies beside the program; an installed package keeps it with its documentation.
+QString HelpFile() {
+  const QString beside = ProgramFolder() + QStringLiteral("/readme.htm");
+  const QString installed = ProgramFolder() + QStringLiteral("/../share/doc/erm-service/readme.htm");
+  return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : QFileInfo(installed).canonicalFilePath();
+}
+
 QString AdjustmentFileFilter() {
   return kAdjustmentFileFilterName + QStringLiteral(" (") + kAdjustmentFilePattern + QStringLiteral(")");
 }
@@ -772,7 +779,7 @@ void TMaxVes_Form::N23Click() {
 
 void TMaxVes_Form::N24Click() {
   // opened by the desktop's viewer for the file; no command line and no shell are involved
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("/readme.htm")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile()));
 }
 
 // The windows of these entries are built by their own parts of the program; until then the entries
