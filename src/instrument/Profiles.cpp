@@ -77,6 +77,7 @@ struct CraneSpec {
   float fastLiftCapacity = 0;
   TCutOffDelays delays;
   uint8_t weightIndication = 0;
+  TRailwaySettings railway;  // ModeChoice 0xFF: erased, no railway block
   uint8_t lengthMethodSelector = 1;
   bool lengthPointsSetUp = false;
   uint8_t selectedMode = 1;
@@ -183,6 +184,8 @@ CraneSpec Telescopic() {
             WindSensor | CutOffBoomOverCab | CutOffMaxOutreach | CutOffSensorFault;
   c.config = Config(true, true, true, 0.62f);
   c.name = u"Автокран 25т телескоп 21.75м";
+  // The demonstration crane can also work on a track, so the railway settings can be reached.
+  c.railway = {1, 15.0f, 40.0f};
   // Three boom lengths; the pressure in the luffing cylinder rises with the outreach, so the force
   // calibration depends on the boom angle (ForceInStay).
   c.adjustments = {
@@ -376,7 +379,8 @@ void WriteAdjustmentArea(const CraneSpec& c, Memory& mem) {
   TextToChars(QString::fromUtf16(c.name), Span(mem, mem::CraneName));
   c.delays.ToBytes(Span(mem, mem::CutOffDelays));
   c.tiltReduction.ToBytes(Span(mem, mem::TiltCapacityReduction));
-  // TRailwaySettings stays erased: first byte FF, the crane has no railway block.
+  // Without a railway block the settings stay erased: first byte FF.
+  if (c.railway.ModeChoice != 0xFF) WriteRecord(c.railway, Span(mem, mem::RailwaySettings));
   PutF32(Span(mem, mem::TelescopingCapacity), 0, c.telescopingCapacity);
   PutF32(Span(mem, mem::FastLiftCapacity), 0, c.fastLiftCapacity);
   mem[mem::WeightIndication.addr] = c.weightIndication;

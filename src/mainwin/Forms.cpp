@@ -6,6 +6,7 @@
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
+#include "config/Tarvik.h"
 #include "config/Tarvik2.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
@@ -21,9 +22,18 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
-  main.RegisterForm(new TAzimutJust_Form(session, Prompts(), &main));
+  auto* azimuth = new TAzimutJust_Form(session, Prompts(), &main);
+  main.RegisterForm(azimuth);
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
+  auto* railway = new TTarvik_Form(session, Prompts(), &main);
+  main.RegisterForm(railway);
+  // "Дополнительно" of the azimuth dialog: the railway settings over it
+  QObject::connect(azimuth, &TAzimutJust_Form::RailwaySettingsRequested, railway, [railway] {
+    railway->show();
+    railway->raise();
+    railway->activateWindow();
+  });
   main.RegisterForm(new TTarvik2_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
   main.RegisterForm(new TJustWind_Form(session, Prompts(), &main));
