@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   double fill = 0, fillPaint = 0;
   for (int i = 0; i < kRuns; ++i) {
     const double t0 = ThreadCpuSeconds();
-    form.FillGrid();
+    form.ChartEditor().FillGrid();
     const double t1 = ThreadCpuSeconds();
     QApplication::processEvents();  // the repaint of the grid and the chart it caused
     const double t2 = ThreadCpuSeconds();
@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
 
   double live = 0, livePaint = 0;
   for (int i = 0; i < kRuns; ++i) {
-    form.LiveLastBoomLength = -1;  // as after a table write: the curve must be drawn again
+    form.ChartPlot().ForceLiveRedraw();  // as after a table write: the curve must be drawn again
     const double t0 = ThreadCpuSeconds();
-    form.DrawLiveCurve(false, false);
+    form.ChartPlot().DrawLiveCurve(false, false);
     const double t1 = ThreadCpuSeconds();
     QApplication::processEvents();
     const double t2 = ThreadCpuSeconds();
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   // whole ticks, each with a live curve that has to be redrawn and the repaint after it
   double tick = 0, tickSteady = 0;
   for (int i = 0; i < kRuns; ++i) {
-    form.LiveLastBoomLength = -1;
+    form.ChartPlot().ForceLiveRedraw();
     const double t0 = ThreadCpuSeconds();
     form.PollLiveState();
     form.Timer2->stop();

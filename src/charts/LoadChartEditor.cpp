@@ -21,8 +21,8 @@
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
-#include "mainwin/Max_Ves.h"
 #include "mainwin/Prompts.h"
+#include "session/Session.h"
 
 namespace erm {
 
@@ -103,10 +103,11 @@ bool TChartCellDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- LoadChartEditor: construction --------------------------------------------------------------------
 
-LoadChartEditor::LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot)
-    : QObject(&form), form_(form), plot_(plot) {
+LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChartPlot& plot,
+                                 const Controls& controls, QObject* parent)
+    : QObject(parent), session_(session), prompts_(prompts), plot_(plot), w_(controls) {
   setObjectName("LoadChartEditor");
-  QTableWidget* grid = form.StringGrid1;
+  QTableWidget* grid = w_.grid;
   grid->setEditTriggers(QAbstractItemView::AllEditTriggers);  // the cell editor is always shown
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -196,16 +197,16 @@ LoadChartEditor::LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot)
   grid->installEventFilter(this);
   grid->viewport()->installEventFilter(this);
 
-  connect(form.Button1, &QPushButton::clicked, this, &LoadChartEditor::Button1Click);
-  connect(form.Button2, &QPushButton::clicked, this, &LoadChartEditor::Button2Click);
-  connect(form.Button3, &QPushButton::clicked, this, &LoadChartEditor::Button3Click);
-  connect(form.Button4, &QPushButton::clicked, this, &LoadChartEditor::Button4Click);
-  connect(form.Edit1, &QLineEdit::textChanged, this, &LoadChartEditor::Edit1Change);
+  connect(w_.clear, &QPushButton::clicked, this, &LoadChartEditor::Button1Click);
+  connect(w_.load, &QPushButton::clicked, this, &LoadChartEditor::Button2Click);
+  connect(w_.check, &QPushButton::clicked, this, &LoadChartEditor::Button3Click);
+  connect(w_.apply, &QPushButton::clicked, this, &LoadChartEditor::Button4Click);
+  connect(w_.craneName, &QLineEdit::textChanged, this, &LoadChartEditor::Edit1Change);
   PlaceCaptions();
 }
 
 bool LoadChartEditor::eventFilter(QObject* watched, QEvent* event) {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   if (watched == grid || watched == grid->viewport()) {
     switch (event->type()) {
       case QEvent::Resize:
@@ -227,15 +228,15 @@ bool LoadChartEditor::eventFilter(QObject* watched, QEvent* event) {
 // ---- cells ----------------------------------------------------------------------------------------------
 
 QString LoadChartEditor::Cell(int row, int col) const {
-  const QTableWidgetItem* it = form_.StringGrid1->item(row, col);
+  const QTableWidgetItem* it = w_.grid->item(row, col);
   return it ? it->text() : QString();
 }
 
 void LoadChartEditor::SetCell(int row, int col, const QString& text) {
-  QTableWidgetItem* it = form_.StringGrid1->item(row, col);
+  QTableWidgetItem* it = w_.grid->item(row, col);
   if (!it) {
     it = new QTableWidgetItem;
-    form_.StringGrid1->setItem(row, col, it);
+    w_.grid->setItem(row, col, it);
   }
   if (it->text() != text) it->setText(text);
 }
@@ -276,7 +277,7 @@ void LoadChartEditor::DrawRowCurve(int r, int width) {
 }
 
 void LoadChartEditor::SelectRowCells(int r) {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   const QItemSelection row(grid->model()->index(r, 0), grid->model()->index(r, kGridColumns - 1));
   grid->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
   grid->viewport()->repaint();
@@ -288,13 +289,13 @@ void LoadChartEditor::ClearGrid(bool withDefaults) {
   for (int r = kFirstDataRow; r <= kLastDataRow; ++r)
     for (int c = 0; c < kGridColumns; ++c) SetCell(r, c, QString());
   plot_.ClearRowSeries();
-  form_.CheckPassed = false;
+  session_.CheckPassed = false;
   UnreadableMark->hide();
   if (withDefaults) {
     SetCell(2, kColMode, FormatInt(3, 1));
     SetCell(2, kColAdjust, FormatInt(3, 1));
     // a pipe-layer: one mode per counterweight position
-    if (!(form_.Image().Live.Flags() & CraneFlags::BoomCrane)) {
+    if (!(session_.Image().Live.Flags() & CraneFlags::BoomCrane)) {
       SetCell(3, kColMode, FormatInt(3, 2));
       SetCell(3, kColAdjust, FormatInt(3, 1));
       SetCell(4, kColMode, FormatInt(3, 3));
@@ -309,14 +310,14 @@ void LoadChartEditor::ClearGrid(bool withDefaults) {
 
 void LoadChartEditor::FillGrid() {
   ClearGrid(false);
-  const TModeTable& table = form_.Image().ModeTable;
+  const TModeTable& table = session_.Image().ModeTable;
   // An erased or damaged count names no records; the rows stay empty and say why.
   const bool readable = ModeTableReadable(table);
   const int count = readable ? table.RecordCount : 0;
   for (int k = 0; k < count; ++k) ShowRow(table.Records[size_t(k)], k + kFirstDataRow);
-  form_.Edit1->setText(form_.Image().CraneNameText());
-  form_.NameChanged = false;
-  form_.Button4->setEnabled(false);
+  w_.craneName->setText(session_.Image().CraneNameText());
+  session_.NameChanged = false;
+  w_.apply->setEnabled(false);
   if (!readable) {
     PlaceUnreadableMark();
     UnreadableMark->show();
@@ -326,9 +327,9 @@ void LoadChartEditor::FillGrid() {
     DrawRowCurve(kFirstDataRow, 2);
     for (int r = kFirstDataRow + 1; r <= count + 1; ++r) DrawRowCurve(r, 1);
     ++quietSelect_;
-    form_.StringGrid1->setCurrentCell(kFirstDataRow, 0);
+    w_.grid->setCurrentCell(kFirstDataRow, 0);
     --quietSelect_;
-    form_.StringGrid1->setFocus();
+    w_.grid->setFocus();
     CurrentRow = kFirstDataRow;
     CurrentCol = 0;
     ParseRow(kFirstDataRow);
@@ -359,7 +360,7 @@ void LoadChartEditor::CurrentCellChanged(int row, int col) {
     // the heading rows are not cells of the table
     if (row >= 0 && col >= 0) {
       ++quietSelect_;
-      form_.StringGrid1->setCurrentCell(CurrentRow, CurrentCol);
+      w_.grid->setCurrentCell(CurrentRow, CurrentCol);
       --quietSelect_;
       EnsureEditorOpen();
     }
@@ -370,7 +371,7 @@ void LoadChartEditor::CurrentCellChanged(int row, int col) {
 }
 
 void LoadChartEditor::SelectCell(int row, int col) {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   if (grid->currentRow() == row && grid->currentColumn() == col) {
     StringGrid1SelectCell(col, row);
     plot_.UpdateAxes();
@@ -386,9 +387,7 @@ void LoadChartEditor::StringGrid1SelectCell(int col, int row) {
   CurrentCol = col;
   CurrentRow = row;
   ParseRow(row);
-  if (oldRow != row && Hooks.outreachDialogOpen && Hooks.outreachDialogOpen() && Hooks.showForRecord)
-    Hooks.showForRecord(WorkRecord);
-  if (Hooks.lengthDialogOpen && Hooks.lengthDialogOpen() && Hooks.showMode) Hooks.showMode(WorkRecord.ModeNo);
+  session_.SetCurrentRecord(WorkRecord, row);
   plot_.PlacePointMarker(col, WorkRecord);
   DrawRowCurve(oldRow, 1);
   DrawRowCurve(row, 2);
@@ -402,7 +401,7 @@ void LoadChartEditor::StringGrid1Exit() {
 }
 
 bool LoadChartEditor::InGrid(const QWidget* w) const {
-  return w && (w == form_.StringGrid1 || form_.StringGrid1->isAncestorOf(w));
+  return w && (w == w_.grid || w_.grid->isAncestorOf(w));
 }
 
 void LoadChartEditor::FocusChanged(QWidget* old, QWidget* now) {
@@ -414,7 +413,7 @@ void LoadChartEditor::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 void LoadChartEditor::EnsureEditorOpen() {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   if (!grid->isVisible()) return;
   const QModelIndex current = grid->currentIndex();
   if (!current.isValid() || !IsDataRow(current.row()) || grid->indexWidget(current)) return;
@@ -451,7 +450,7 @@ void LoadChartEditor::StringGrid1KeyPress(QChar& key) {
   if (key == QChar('\b')) return;
   if (CurrentCol == kColNotes) {
     if (Cell(CurrentRow, CurrentCol).size() > kNotesLength - 1) key = QChar();
-    if (!key.isNull()) form_.Button4->setEnabled(true);
+    if (!key.isNull()) w_.apply->setEnabled(true);
     return;
   }
   if (key == QChar(',')) key = QChar('.');
@@ -466,8 +465,7 @@ void LoadChartEditor::StringGrid1KeyPress(QChar& key) {
     key = QChar();  // no sign, no letters
     return;
   }
-  if (Hooks.outreachDialogOpen && Hooks.outreachDialogOpen() && Hooks.closeOutreachDialog)
-    Hooks.closeOutreachDialog();
+  emit session_.EditorTyping();
   MarkEdited();
 }
 
@@ -478,107 +476,106 @@ void LoadChartEditor::EditorTextChanged(QLineEdit* line, int row, int col) {
 }
 
 void LoadChartEditor::MarkEdited() {
-  form_.Modified = true;
-  form_.CheckPassed = false;
-  form_.Button3->setEnabled(true);
-  form_.Button4->setEnabled(true);
+  session_.Modified = true;
+  session_.CheckPassed = false;
+  w_.check->setEnabled(true);
+  w_.apply->setEnabled(true);
   UnreadableMark->hide();
 }
 
 void LoadChartEditor::StringGrid1SetEditText() { MarkEdited(); }
 
 void LoadChartEditor::Edit1Change() {
-  form_.NameChanged = true;
-  form_.Button4->setEnabled(true);
+  session_.NameChanged = true;
+  w_.apply->setEnabled(true);
 }
 
 // ---- buttons ----------------------------------------------------------------------------------------------
 
-void LoadChartEditor::StopPoll() { form_.Session().StopPoll(); }
-void LoadChartEditor::RestartPoll() { form_.Session().StartPoll(); }
-
 void LoadChartEditor::Button1Click() {
-  if (!Prompts().AskYesNo(kChartTableCaption, kClearQuestion, PromptIcon::Question)) return;
+  if (!prompts_.AskYesNo(kChartTableCaption, kClearQuestion, PromptIcon::Question)) return;
   ClearGrid(true);
-  form_.Modified = true;
+  session_.Modified = true;
 }
 
 void LoadChartEditor::Button2Click() {
-  if (!Prompts().AskYesNo(kChartTableCaption, kLoadQuestion, PromptIcon::Question)) return;
+  if (!prompts_.AskYesNo(kChartTableCaption, kLoadQuestion, PromptIcon::Question)) return;
   ClearGrid(false);
-  StopPoll();
-  form_.ReadDeviceImage();
-  // A read that lost the link has already been reported and stopped the poll for good.
-  if (!LinkLost()) RestartPoll();
+  // A read that loses the link has been reported when it returns and stops the poll for good.
+  TSession::PollPause pause(session_);
+  emit ReloadRequested();
 }
 
 void LoadChartEditor::Button3Click() {
-  form_.CheckPassed = true;
-  StopPoll();
-  SortRows();
-  const TableCheck check = CheckGridRows(ReadRows());
-  for (int k = 0; k < check.scannedComplete; ++k) SelectRowCells(k + kFirstDataRow);
-  // the rows looked at for validity, ending on an invalid one when the check fails there
-  for (int k = 0; k < check.scannedValid && !check.passed; ++k) {
-    ParseRow(k + kFirstDataRow);
-    SelectRowCells(k + kFirstDataRow);
+  session_.CheckPassed = true;
+  TableCheck check;
+  {
+    TSession::PollPause pause(session_);
+    SortRows();
+    check = CheckGridRows(ReadRows());
+    for (int k = 0; k < check.scannedComplete; ++k) SelectRowCells(k + kFirstDataRow);
+    // the rows looked at for validity, ending on an invalid one when the check fails there
+    for (int k = 0; k < check.scannedValid; ++k) {
+      ParseRow(k + kFirstDataRow);
+      SelectRowCells(k + kFirstDataRow);
+    }
+    if (check.passed) {
+      ValidCount = check.validCount;
+      for (int k = 0; k < ValidCount; ++k) {
+        ParseRow(k + kFirstDataRow);
+        SelectRowCells(k + kFirstDataRow);
+      }
+      MaxMode = check.maxMode;
+    }
   }
   if (!check.passed) {
-    RestartPoll();
-    Prompts().Message(AppCaption(), CheckFailureText(check.reason), PromptIcon::Error, PromptButton::Yes);
-    form_.CheckPassed = false;
-    form_.Button4->setEnabled(false);
+    prompts_.Message(AppCaption(), CheckFailureText(check.reason), PromptIcon::Error, PromptButton::Yes);
+    session_.CheckPassed = false;
+    w_.apply->setEnabled(false);
     return;
   }
-  for (int k = 0; k < check.scannedValid; ++k) {
-    ParseRow(k + kFirstDataRow);
-    SelectRowCells(k + kFirstDataRow);
-  }
-  ValidCount = check.validCount;
-  for (int k = 0; k < ValidCount; ++k) {
-    ParseRow(k + kFirstDataRow);
-    SelectRowCells(k + kFirstDataRow);
-  }
-  MaxMode = check.maxMode;
-  RestartPoll();
   SelectCell(kFirstDataRow, 0);
-  form_.Button4->setEnabled(true);
-  form_.Button3->setEnabled(false);
+  w_.apply->setEnabled(true);
+  w_.check->setEnabled(false);
 }
 
+// The name and the table are each written with the poll paused; the check between them runs with the
+// poll, as "ПРОВЕРИТЬ" does.
 void LoadChartEditor::Button4Click() {
-  TDeviceImage& image = form_.Image();
-  if (form_.NameChanged) {
-    image.SetCraneNameText(form_.Edit1->text());
-    WriteMemory(mem::CraneName.addr, image.CraneName.data(), mem::CraneName.len, form_.MainProgress());
+  TDeviceImage& image = session_.Image();
+  if (session_.NameChanged) {
+    TSession::PollPause pause(session_);
+    image.SetCraneNameText(w_.craneName->text());
+    WriteMemory(mem::CraneName.addr, image.CraneName.data(), mem::CraneName.len, session_.MainProgress());
   }
-  form_.Button4->setEnabled(false);
-  form_.Button3->setEnabled(false);
-  if (!form_.Modified) return;
-  if (!form_.CheckPassed) Button3Click();
-  if (!form_.CheckPassed) {
-    form_.Button3->setEnabled(true);
-    form_.Button4->setEnabled(true);
+  w_.apply->setEnabled(false);
+  w_.check->setEnabled(false);
+  if (!session_.Modified) return;
+  if (!session_.CheckPassed) Button3Click();
+  if (!session_.CheckPassed) {
+    w_.check->setEnabled(true);
+    w_.apply->setEnabled(true);
     return;
   }
-  form_.Button3->setEnabled(false);
-  form_.Button4->setEnabled(false);
-  StopPoll();
-  TModeTable& table = image.ModeTable;
-  table.RecordCount = uint8_t(ValidCount);
-  table.MaxModeNo = MaxMode;
+  w_.check->setEnabled(false);
+  w_.apply->setEnabled(false);
   uint8_t lastMode = 0xFF;  // no record written: no mode to show
-  for (int k = 0; k < ValidCount; ++k) {
-    table.Records[size_t(k)] = ParseRow(k + kFirstDataRow);
-    lastMode = table.Records[size_t(k)].ModeNo;
+  {
+    TSession::PollPause pause(session_);
+    TModeTable& table = image.ModeTable;
+    table.RecordCount = uint8_t(ValidCount);
+    table.MaxModeNo = MaxMode;
+    for (int k = 0; k < ValidCount; ++k) {
+      table.Records[size_t(k)] = ParseRow(k + kFirstDataRow);
+      lastMode = table.Records[size_t(k)].ModeNo;
+    }
+    WriteModeTable(image, session_.MainProgress());
+    prompts_.Beep();
   }
-  WriteModeTable(image, form_.MainProgress());
-  Prompts().Beep();
-  RestartPoll();
-  form_.LiveLastBoomLength = -1;  // the live curve is drawn from the new table at the next tick
-  form_.Modified = false;
-  form_.NameChanged = false;
-  if (Hooks.showMode) Hooks.showMode(lastMode);
+  plot_.ForceLiveRedraw();  // the live curve is drawn from the new table at the next tick
+  session_.Modified = false;
+  session_.NameChanged = false;
+  emit session_.ModeTableWritten(lastMode);
 }
 
 // ---- row commands ------------------------------------------------------------------------------------
@@ -631,14 +628,14 @@ void LoadChartEditor::N34Click() {
 // ---- captions over the point columns --------------------------------------------------------------
 
 void LoadChartEditor::KeepBelowFixedRows(int row) {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   if (!IsDataRow(row) || grid->rowViewportPosition(row) >= FixedRows->height()) return;
   // scrolled per row: the value is the top row, which lies under the first heading row
   grid->verticalScrollBar()->setValue(row - kFirstDataRow);
 }
 
 void LoadChartEditor::PlaceCaptions() {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   const QRect view = grid->viewport()->geometry();
   FixedRows->setGeometry(view.x(), view.y(), view.width(), grid->rowHeight(0) + grid->rowHeight(1));
   FixedRows->horizontalScrollBar()->setRange(grid->horizontalScrollBar()->minimum(),
@@ -665,7 +662,7 @@ void LoadChartEditor::PlaceCaptions() {
 }
 
 void LoadChartEditor::PlaceUnreadableMark() {
-  QTableWidget* grid = form_.StringGrid1;
+  QTableWidget* grid = w_.grid;
   const int top = grid->rowViewportPosition(kFirstDataRow);
   const QRect area(0, std::max(0, top), grid->viewport()->width(),
                    std::max(grid->rowHeight(kFirstDataRow) * 3, grid->viewport()->height() - std::max(0, top)));

@@ -1,12 +1,11 @@
 #pragma once
-// The load chart editor in the middle panel of the main window: the grid StringGrid1 with one mode
-// record per data row, the buttons "ОЧИСТИТЬ", "ЗАГРУЗИТЬ", "ПРОВЕРИТЬ", "ПРИМЕНИТЬ", the row
-// commands of the grid's popup menu and the crane name field. It works on the main window's widgets
-// and editor state (Modified, NameChanged, CheckPassed) and draws through the plot.
+// The load chart editor: the grid StringGrid1 with one mode record per data row, the buttons
+// "ОЧИСТИТЬ", "ЗАГРУЗИТЬ", "ПРОВЕРИТЬ", "ПРИМЕНИТЬ", the row commands of the grid's popup menu and the
+// crane name field, all handed to it by the window that shows them. Its flags (Modified, NameChanged,
+// CheckPassed) and the current row's record live in the session; it draws through the plot.
 #include <QObject>
 #include <QStyledItemDelegate>
 #include <array>
-#include <functional>
 
 #include "charts/LoadChartRules.h"
 #include "link/DeviceImage.h"
@@ -16,11 +15,14 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
+class QTableWidget;
 
 namespace erm {
 
-class TMaxVes_Form;
+class IPrompts;
+class TSession;
 class LoadChartPlot;
 class LoadChartEditor;
 
@@ -52,17 +54,18 @@ class TChartCellDelegate : public QStyledItemDelegate {
 class LoadChartEditor : public QObject {
   Q_OBJECT
  public:
-  LoadChartEditor(TMaxVes_Form& form, LoadChartPlot& plot);
-
-  // ---- the windows that take the editor's current record, once they exist ----
-  struct DialogHooks {
-    std::function<bool()> outreachDialogOpen;                   // TJustVylet_Form visible
-    std::function<void(const TModeRecord&)> showForRecord;      // its ShowForRecord
-    std::function<void()> closeOutreachDialog;
-    std::function<bool()> lengthDialogOpen;                     // TDlinaJust2_Form visible
-    std::function<void(uint8_t)> showMode;                      // its ShowMode
+  // The controls the editor works on.
+  struct Controls {
+    QTableWidget* grid = nullptr;      // StringGrid1
+    QLineEdit* craneName = nullptr;    // Edit1
+    QPushButton* clear = nullptr;      // Button1 "ОЧИСТИТЬ"
+    QPushButton* load = nullptr;       // Button2 "ЗАГРУЗИТЬ"
+    QPushButton* check = nullptr;      // Button3 "ПРОВЕРИТЬ"
+    QPushButton* apply = nullptr;      // Button4 "ПРИМЕНИТЬ"
   };
-  DialogHooks Hooks;
+  LoadChartEditor(TSession& session, IPrompts& prompts, LoadChartPlot& plot, const Controls& controls,
+                  QObject* parent);
+
   // "вылет и вес груза": the current row's record, parsed now.
   const TModeRecord& RecordForOutreachDialog();
   // "длину стрелы": the mode number of the current record.
@@ -93,6 +96,13 @@ class LoadChartEditor : public QObject {
   void N32Click();      // "Копировать строку"
   void N33Click();      // "Копировать и удалить строку"
   void N34Click();      // "Вставить строку"
+
+ signals:
+  // "ЗАГРУЗИТЬ" was answered Yes: the device image is to be read again, as after a connection (the
+  // poll is paused meanwhile).
+  void ReloadRequested();
+
+ public:
 
   // Moves the grid's current cell as a click would (the cell-change handler runs).
   void SelectCell(int row, int col);
@@ -133,14 +143,14 @@ class LoadChartEditor : public QObject {
   void KeepBelowFixedRows(int row);
   void PlaceUnreadableMark();
   void MarkEdited();
-  void StopPoll();
-  void RestartPoll();
   GridRows ReadRows() const;
   void WriteRows(const GridRows& rows);
   bool InGrid(const QWidget* w) const;
 
-  TMaxVes_Form& form_;
+  TSession& session_;
+  IPrompts& prompts_;
   LoadChartPlot& plot_;
+  Controls w_;
   TChartCellDelegate* delegate_ = nullptr;
   int quietSelect_ = 0;        // programmatic moves of the current cell run no handler
   mutable int quietEditor_ = 0;  // programmatic editor texts are no edit of the engineer

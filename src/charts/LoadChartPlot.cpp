@@ -12,7 +12,8 @@
 #include <cmath>
 #include <limits>
 
-#include "mainwin/Max_Ves.h"
+#include "mainwin/StateGrid.h"
+#include "session/Session.h"
 
 namespace erm {
 
@@ -63,7 +64,8 @@ QLabel* NewCaption(QWidget* parent, const QString& text, const char* name) {
 
 }  // namespace
 
-LoadChartPlot::LoadChartPlot(TMaxVes_Form& form) : QObject(&form), form_(form) {
+LoadChartPlot::LoadChartPlot(TSession& session, QFrame* chartArea, QObject* parent)
+    : QObject(parent), session_(session) {
   setObjectName("LoadChartPlot");
   Chart = new QChart;
   Chart->setObjectName("Chart");
@@ -76,7 +78,7 @@ LoadChartPlot::LoadChartPlot(TMaxVes_Form& form) : QObject(&form), form_(form) {
   Chart->setPlotAreaBackgroundBrush(QColor(226, 230, 236));
   Chart->setPlotAreaBackgroundVisible(true);
 
-  Chart1 = new QChartView(Chart, form.ChartArea);
+  Chart1 = new QChartView(Chart, chartArea);
   Chart1->setObjectName("Chart1");
   Chart1->setFrameShape(QFrame::NoFrame);
   Chart1->setRenderHint(QPainter::Antialiasing);
@@ -105,7 +107,7 @@ LoadChartPlot::LoadChartPlot(TMaxVes_Form& form) : QObject(&form), form_(form) {
     RowSeriesList[size_t(k)] = NewSeries(Chart, AxisX, AxisY, QStringLiteral("RowSeries%1").arg(k + kFirstDataRow),
                                          kRowCurveColour, 1);
   Series1 = NewSeries(Chart, AxisX, AxisY, QStringLiteral("Series1"), kLiveCurveColour, kLiveCurveWidth);
-  Series2 = NewSeries(Chart, AxisX, AxisY, QStringLiteral("Series2"), form.palette().button().color(), 1);
+  Series2 = NewSeries(Chart, AxisX, AxisY, QStringLiteral("Series2"), chartArea->palette().button().color(), 1);
 
   QWidget* surface = Chart1->viewport();
   Shape1 = new TChartShape(QColor(255, 255, 0), Qt::SolidPattern, surface);
@@ -121,27 +123,29 @@ LoadChartPlot::LoadChartPlot(TMaxVes_Form& form) : QObject(&form), form_(form) {
   LoadCaption = NewCaption(surface, kLoadAxisCaption, "LoadCaption");
   OutreachCaption = NewCaption(surface, kOutreachAxisCaption, "OutreachCaption");
   // the mode label belongs on the chart, at its bottom left
-  if (form.Label4) {
-    form.Label4->setParent(surface);
-    form.Label4->setAttribute(Qt::WA_TransparentForMouseEvents);
-    form.Label4->show();
-  }
+  Label4 = new QLabel(surface);
+  Label4->setObjectName("Label4");
+  QFont modeFont = Label4->font();
+  modeFont.setBold(true);
+  Label4->setFont(modeFont);
+  Label4->setAttribute(Qt::WA_TransparentForMouseEvents);
   const int captionHeight = LoadCaption->sizeHint().height();
   Chart->setMargins(QMargins(2, captionHeight, 8, captionHeight - 2));
 
-  // The chart takes the place the main window keeps for it, above nothing else.
-  if (auto* box = qobject_cast<QBoxLayout*>(form.ChartArea->layout())) {
+  // The chart takes the place kept for it in the area.
+  if (auto* box = qobject_cast<QBoxLayout*>(chartArea->layout())) {
     for (int i = box->count() - 1; i >= 0; --i)
       if (box->itemAt(i)->spacerItem()) delete box->takeAt(i);
     box->insertWidget(0, Chart1, 1);
   } else {
-    auto* layout = new QVBoxLayout(form.ChartArea);
+    auto* layout = new QVBoxLayout(chartArea);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Chart1);
   }
 
   Chart1->installEventFilter(this);
   connect(Chart, &QChart::plotAreaChanged, this, [this] { RefreshShapes(); });
+  connect(&session_, &TSession::LivePolled, this, &LoadChartPlot::ShowLive);
   PlaceCaptions();
 }
 
@@ -160,7 +164,7 @@ void LoadChartPlot::PlaceCaptions() {
   OutreachCaption->adjustSize();
   LoadCaption->move(4, 1);
   OutreachCaption->move(w - OutreachCaption->width() - 6, h - OutreachCaption->height() - 1);
-  if (QLabel* mode = form_.Label4; mode && mode->parentWidget() == Chart1->viewport()) {
+  if (QLabel* mode = Label4) {
     // the poll changes the text on every tick: room for the longest one, so it is never cut
     const QFontMetrics fm(mode->font());
     const int textWidth = std::max(fm.horizontalAdvance(QStringLiteral("Текуший режим № 15")),
@@ -192,7 +196,7 @@ void LoadChartPlot::ClearRowSeries() {
 void LoadChartPlot::DrawCurve(const TModeRecord& r, QLineSeries* series, const QColor& colour, int width) {
   if (!series) return;
   axesDirty_ = true;
-  const CurveDrawing d = CurvePoints(form_.Image(), r);
+  const CurveDrawing d = CurvePoints(session_.Image(), r);
   // one change per series: each change makes the chart lay itself out again
   const QList<QPointF> base = d.base ? QList<QPointF>{*d.base} : QList<QPointF>{};
   if (Series2->points() != base) Series2->replace(base);
@@ -268,11 +272,11 @@ void LoadChartPlot::HidePointMarker() {
 }
 
 void LoadChartPlot::DrawLiveCurve(bool telescoping, bool fastLift) {
-  const LiveCurveKey now = LiveCurveKeyOf(form_.Image(), telescoping, fastLift);
+  const LiveCurveKey now = LiveCurveKeyOf(session_.Image(), telescoping, fastLift);
   LiveCurveKey last = last_;
-  last.boomLength = form_.LiveLastBoomLength;  // the window sets it to -1 to force a redraw
+  last.boomLength = liveLastBoomLength_;  // -1 after ForceLiveRedraw
   if (!LiveCurveNeedsRedraw(last, now)) return;
-  if (const std::optional<TModeRecord> r = LiveCurveRecord(form_.Image(), now)) {
+  if (const std::optional<TModeRecord> r = LiveCurveRecord(session_.Image(), now)) {
     DrawCurve(*r, Series1, kLiveCurveColour, kLiveCurveWidth);
   } else {
     if (Series1->count() > 0) Series1->clear();
@@ -280,23 +284,36 @@ void LoadChartPlot::DrawLiveCurve(bool telescoping, bool fastLift) {
     axesDirty_ = true;
   }
   last_ = now;
-  form_.LiveLastBoomLength = now.boomLength;
+  liveLastBoomLength_ = now.boomLength;
   UpdateAxes();
 }
 
 void LoadChartPlot::PlaceLoadBars() {
-  const TLiveBlock& live = form_.Image().Live;
+  const TLiveBlock& live = session_.Image().Live;
   const auto g = PlaceLoadBarsGeometry(
       live.LoadWeight(), live.Capacity(), live.Outreach(), [this](double v) { return XPix(v); },
       [this](double v) { return YPix(v); }, Chart1->width());
   if (!g) return;  // no number to place them by: they stay where they were
   Shape1->setGeometry(g->yellow.left, g->yellow.top, g->yellow.width, g->yellow.height);
   Shape2->setGeometry(g->red.left, g->red.top, g->red.width, std::max(0, g->red.height));
-  const bool visible = LoadBarsVisible(live.BlinkLimit(), form_.Timer2Tag());
+  const bool visible = LoadBarsVisible(live.BlinkLimit(), session_.PollTicks());
   Shape1->setVisible(visible);
   Shape2->setVisible(visible && g->red.height > 0);
   Shape1->raise();
   Shape2->raise();
+}
+
+void LoadChartPlot::ShowLive(const TLiveBlock& live) {
+  try {
+    PlaceLoadBars();
+  } catch (...) {
+    // a fault in the chart arithmetic must not stop the poll
+  }
+  try {
+    DrawLiveCurve(live.Telescoping(), live.FastLift());
+  } catch (...) {
+  }
+  Label4->setText(ModeLabelText(live));
 }
 
 }  // namespace erm

@@ -1,8 +1,9 @@
 #pragma once
-// The load chart plot Chart1 in the upper panel of the main window: the curve of every valid editor
-// row in blue, the chart the instrument applies right now as a thick yellow line, the load bars at the
-// present outreach and the hatched marker of the point being edited. The pixel positions of the bars
-// and the marker come from the chart's own value-to-pixel mapping.
+// The load chart plot Chart1 in the chart area it is handed (the main window's upper panel): the curve
+// of every valid editor row in blue, the chart the instrument applies right now as a thick yellow line,
+// the load bars at the present outreach, the hatched marker of the point being edited and the mode
+// label Label4. It follows the session's live poll. The pixel positions of the bars and the marker
+// come from the chart's own value-to-pixel mapping.
 #include <QColor>
 #include <QObject>
 #include <QPointF>
@@ -14,13 +15,14 @@
 
 class QChart;
 class QChartView;
+class QFrame;
 class QLabel;
 class QLineSeries;
 class QValueAxis;
 
 namespace erm {
 
-class TMaxVes_Form;
+class TSession;
 
 // A TShape of the chart: a filled bar, optionally hatched, drawn over the plot.
 class TChartShape : public QWidget {
@@ -45,8 +47,9 @@ inline constexpr int kLiveCurveWidth = 5;
 class LoadChartPlot : public QObject {
   Q_OBJECT
  public:
-  // Builds Chart1 into the main window's chart area, with its 24 row series.
-  explicit LoadChartPlot(TMaxVes_Form& form);
+  // Builds Chart1 with its 24 row series and the mode label into chartArea (whose layout, when it
+  // has one, gets the chart in place of its spacers).
+  LoadChartPlot(TSession& session, QFrame* chartArea, QObject* parent);
 
   // Draws the load chart of a record into a series (empty when the record is not valid); Series2
   // gets the record's (Outreach1, 0). The axes follow at the next UpdateAxes.
@@ -60,6 +63,12 @@ class LoadChartPlot : public QObject {
   void HidePointMarker();
   void DrawLiveCurve(bool telescoping, bool fastLift);
   void PlaceLoadBars();
+  // One tick of the poll: the load bars, the live curve and the mode label.
+  void ShowLive(const TLiveBlock& live);
+  // The next tick draws the live curve whatever it shows now (after the table was read or written).
+  void ForceLiveRedraw() { liveLastBoomLength_ = -1; }
+  // The boom length the live curve was drawn for; -1 until the next tick draws it.
+  float LiveLastBoomLength() const { return liveLastBoomLength_; }
 
   // Pixel column of an outreach and pixel row of a load on the axes of Series1, in Chart1's
   // coordinates (the shapes' parent).
@@ -78,6 +87,7 @@ class LoadChartPlot : public QObject {
   TChartShape* Shape3 = nullptr;
   QLabel* LoadCaption = nullptr;
   QLabel* OutreachCaption = nullptr;
+  QLabel* Label4 = nullptr;  // the mode label, at the chart's bottom left
 
   const LiveCurveKey& LastLiveCurve() const { return last_; }
 
@@ -88,8 +98,9 @@ class LoadChartPlot : public QObject {
   void PlaceCaptions();
   void RefreshShapes();
 
-  TMaxVes_Form& form_;
+  TSession& session_;
   LiveCurveKey last_;
+  float liveLastBoomLength_ = -1;
   bool axesDirty_ = true;
   QRectF range_;
   // the marker's column and point, so it moves with the axes

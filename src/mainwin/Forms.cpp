@@ -10,7 +10,6 @@
 #include "config/Tarvik2.h"
 #include "mainwin/About.h"
 #include "mainwin/Max_Ves.h"
-#include "mainwin/Prompts.h"
 
 namespace erm {
 

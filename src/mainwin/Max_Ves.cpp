@@ -33,6 +33,8 @@
 #include "calib/DlinaJust1.h"
 #include "calib/JustWind.h"
 #include "calib/LEP_Protect_.h"
+#include "charts/LoadChartEditor.h"
+#include "charts/LoadChartPlot.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
 #include "config/Tarvik2.h"
@@ -40,7 +42,6 @@
 #include "link/Protocol.h"
 #include "mainwin/About.h"
 #include "mainwin/AdjustmentFile.h"
-#include "mainwin/Prompts.h"
 #include "mainwin/StateGrid.h"
 
 namespace erm {
@@ -106,25 +107,6 @@ class CompactMenuBarStyle : public QProxyStyle {
 
 }  // namespace
 
-void CenterForm(QWidget* form) {
-  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect work = screen->availableGeometry();
-  const QRect frame = form->frameGeometry();
-  int top = (work.height() - frame.height()) / 2 + work.top();
-  int left = (work.width() - frame.width()) / 2 + work.left();
-  if (top < 0) top = 0;
-  if (left < 0) left = 0;
-  form->move(left, top);
-}
-
-void ShowOrRaise(QWidget* form) {
-  if (!form) return;
-  if (!form->isVisible()) form->show();
-  form->raise();
-  form->activateWindow();
-}
-
 // ---- TCranePicture ------------------------------------------------------------------------------------
 
 TCranePicture::TCranePicture(QWidget* parent) : QWidget(parent) {
@@ -147,7 +129,7 @@ void TCranePicture::paintEvent(QPaintEvent*) {
 
 // ---- TMaxVes_Form: construction ---------------------------------------------------------------------
 
-TMaxVes_Form::TMaxVes_Form(QWidget* parent) : QMainWindow(parent) {
+TMaxVes_Form::TMaxVes_Form(IPrompts& prompts, QWidget* parent) : QMainWindow(parent), prompts_(prompts) {
   setObjectName("MaxVes_Form");
   setWindowTitle(kMainCaptionDesign);
   // system menu and minimise only: the width is fixed, so there is nothing to maximise
@@ -158,6 +140,7 @@ TMaxVes_Form::TMaxVes_Form(QWidget* parent) : QMainWindow(parent) {
 
   BuildMenus();
   BuildClientArea();
+  BuildChartEditor();
 
   Timer2 = session_.PollTimer();
   connect(&session_, &TSession::LivePolled, this, &TMaxVes_Form::ShowLiveState);
@@ -310,14 +293,7 @@ void TMaxVes_Form::BuildClientArea() {
   ChartArea->setFrameShape(QFrame::StyledPanel);
   ChartArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* chartLayout = new QVBoxLayout(ChartArea);
-  chartLayout->setContentsMargins(6, 6, 6, 4);
-  chartLayout->addStretch(1);  // the plot goes above the mode label
-  Label4 = new QLabel(ChartArea);
-  Label4->setObjectName("Label4");
-  QFont modeFont = Label4->font();
-  modeFont.setBold(true);
-  Label4->setFont(modeFont);
-  chartLayout->addWidget(Label4, 0, Qt::AlignLeft | Qt::AlignBottom);
+  chartLayout->setContentsMargins(6, 6, 6, 4);  // the plot fills it
   plotRow->addWidget(ChartArea, 1);
 
   GroupBox1 = new QGroupBox(QStringLiteral("Состояние крана"), Panel2);
@@ -369,15 +345,10 @@ void TMaxVes_Form::BuildClientArea() {
   StringGrid1->setFont(editorFont);
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
-  {
-    const QFontMetrics fm(editorFont);
-    const int ch = fm.horizontalAdvance(QChar('0'));
-    StringGrid1->verticalHeader()->setMinimumSectionSize(fm.height() + 3);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(fm.height() + 3);
-    // mode and adjustment numbers, boom length, four outreach/load pairs, notes of 24 characters
-    const int chars[12] = {4, 4, 7, 6, 6, 6, 6, 6, 6, 6, 6, 25};
-    for (int c = 0; c < 12; ++c) StringGrid1->setColumnWidth(c, ch * chars[c] + 8);
-  }
+  // the column widths are the editor's
+  const int editorRow = QFontMetrics(editorFont).height() + 3;
+  StringGrid1->verticalHeader()->setMinimumSectionSize(editorRow);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(editorRow);
   FillItems(StringGrid1, Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   MakeHeadingRow(StringGrid1, 0);
   MakeHeadingRow(StringGrid1, 1);
@@ -443,6 +414,15 @@ void TMaxVes_Form::BuildClientArea() {
   StatusDetail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   StatusDetail->setWordWrap(true);
   StatusDetail->hide();
+}
+
+// The plot in the chart area and the editor on the grid, the crane name and the four buttons.
+void TMaxVes_Form::BuildChartEditor() {
+  chartPlot_ = new LoadChartPlot(session_, ChartArea, this);
+  Label4 = chartPlot_->Label4;
+  chartEditor_ = new LoadChartEditor(session_, prompts_, *chartPlot_,
+                                     {StringGrid1, Edit1, Button1, Button2, Button3, Button4}, this);
+  connect(chartEditor_, &LoadChartEditor::ReloadRequested, this, &TMaxVes_Form::ReadDeviceImage);
 }
 
 void TMaxVes_Form::LoadPicture() { Image1->SetPicture(QImage(QStringLiteral(":/mainwin/Kran.jpg"))); }
@@ -639,9 +619,9 @@ void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
 }
 
 void TMaxVes_Form::ReadDeviceImage() {
-  ClearGrid(false);
+  chartEditor_->ClearGrid(false);
   ClearStateGridColumns(1);
-  CheckPassed = false;
+  session_.CheckPassed = false;
   // The instrument stopping half-way is reported at once through the session's LinkWasLost (when
   // connecting, no poll runs yet that would report it).
   if (!session_.ReadImage(ImageRepairs::Write).linkUp) return;
@@ -651,12 +631,12 @@ void TMaxVes_Form::ReadDeviceImage() {
   Panel4->show();
   Button4->setEnabled(false);
   Button3->setEnabled(false);
-  LiveLastBoomLength = -1;
-  FillGrid();
+  chartPlot_->ForceLiveRedraw();
+  chartEditor_->FillGrid();
   N1->menuAction()->setEnabled(false);
-  CheckPassed = true;
-  NameChanged = false;
-  Modified = false;
+  session_.CheckPassed = true;
+  session_.NameChanged = false;
+  session_.Modified = false;
   session_.StartPoll();
   RefreshMenus();
   WriteClockAndSignature();
@@ -667,25 +647,14 @@ void TMaxVes_Form::ReadDeviceImage() {
 void TMaxVes_Form::PollLiveState() { session_.PollOnce(); }
 
 void TMaxVes_Form::ShowLiveState() {
+  // the plot shows its part of the tick itself
   const TLiveBlock& live = session_.Live();
-  LastTelescoping = live.Telescoping();
-  LastFastLift = live.FastLift();
   if (live.Flags() != prevFlags_) {
     ClearStateGridColumns(2);
     RefreshMenus();
     prevFlags_ = live.Flags();
   }
-  try {
-    PlaceLoadBars();
-  } catch (...) {
-    // a fault in the chart arithmetic must not stop the poll
-  }
-  try {
-    DrawLiveCurve(LastTelescoping, LastFastLift);
-  } catch (...) {
-  }
   FillStateGrid();
-  Label4->setText(ModeLabelText(live));
 }
 
 void TMaxVes_Form::FillStateGrid() {
@@ -730,14 +699,14 @@ void TMaxVes_Form::SpeedButton1Click() { close(); }
 
 void TMaxVes_Form::N4Click() {
   const QString chosen =
-      Prompts().ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
+      prompts_.ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
   // The dialog asked about the name it returned; a name the ".fjp" rule still changes ("backup.old")
   // is asked about here, so no existing file is replaced unasked.
   const QString written = AdjustmentFileName(chosen);
   if (!chosen.isEmpty() && written != chosen && QFileInfo::exists(written) &&
-      !Prompts().AskYesNo(AppCaption(), QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(written),
+      !prompts_.AskYesNo(AppCaption(), QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(written),
                           PromptIcon::Warning)) {
-    Prompts().Beep();
+    prompts_.Beep();
     return;
   }
   if (!chosen.isEmpty()) {
@@ -749,28 +718,32 @@ void TMaxVes_Form::N4Click() {
       ok = r.ok;
       message = r.message;
     }
-    if (!ok) Prompts().Message(AppCaption(), message, PromptIcon::Error);
+    if (!ok) prompts_.Message(AppCaption(), message, PromptIcon::Error);
     // a save cut by a lost link: say so now, as the next tick would
     if (LinkLost() && Panel1->isVisible()) HandleLinkLost();
   }
-  Prompts().Beep();
+  prompts_.Beep();
 }
 
 void TMaxVes_Form::N5Click() {
   CloseOtherForms();
-  const QString file = Prompts().ChooseOpenFile(N5->text(), AdjustmentFileFilter(), ProgramFolder());
+  const QString file = prompts_.ChooseOpenFile(N5->text(), AdjustmentFileFilter(), ProgramFolder());
   if (file.isEmpty()) return;
   // A file that would be refused is refused before the question: a short file would restore nothing.
   const AdjustmentFileCheck check = CheckAdjustmentFile(file);
   if (check.status != AdjustmentFileStatus::Accepted) {
-    Prompts().Message(AppCaption(), check.message, PromptIcon::Error);
+    prompts_.Message(AppCaption(), check.message, PromptIcon::Error);
     return;
   }
-  if (!Prompts().AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
-  const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, session_.Image(), &progress_);
-  ReadDeviceImage();
-  if (!r.ok) Prompts().Message(AppCaption(), r.message, PromptIcon::Error);
-  Prompts().Beep();
+  if (!prompts_.AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
+  RestoreAdjustmentResult r;
+  {
+    TSession::PollPause pause(session_);
+    r = RestoreAdjustmentFile(file, session_.Image(), &progress_);
+    ReadDeviceImage();
+  }
+  if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
+  prompts_.Beep();
 }
 
 void TMaxVes_Form::N23Click() {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, connection, live crane state, adjustment file commands, help and about.
-// It owns the program's one device image; the link itself is module state of src/link.
+// It owns the program's session (device image, poll, editor flags), the load chart editor and plot
+// it shows in its panels, and its own widgets; no other window reads them.
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include "mainwin/Connection.h"
 #include "mainwin/FormPlacement.h"
 #include "mainwin/ProgressBarSink.h"
+#include "mainwin/Prompts.h"
 #include "session/Session.h"
 
 class QAction;
@@ -55,7 +57,8 @@ class TCranePicture : public QWidget {
 class TMaxVes_Form : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TMaxVes_Form(QWidget* parent = nullptr);
+  // prompts: the service the main window and the windows it creates talk through.
+  explicit TMaxVes_Form(IPrompts& prompts = Prompts(), QWidget* parent = nullptr);
   ~TMaxVes_Form() override;
 
   // ---- set by the start-up ----
@@ -80,6 +83,7 @@ class TMaxVes_Form : public QMainWindow {
   void SetVirtualPort(const QString& port);
 
   TSession& Session() { return session_; }
+  IPrompts& PromptService() { return prompts_; }
   TDeviceImage& Image() { return session_.Image(); }
   IProgress* MainProgress() { return &progress_; }
 
@@ -98,14 +102,9 @@ class TMaxVes_Form : public QMainWindow {
   void ShowLiveState();   // what a tick shows
   void FillStateGrid();
 
-  // ---- load chart editor and plot entry points (filled in by the load chart code) ----
-  void ClearGrid(bool withDefaults);
-  void FillGrid();
-  void PlaceLoadBars();
-  void DrawLiveCurve(bool telescoping, bool fastLift);
-  // The editor and the plot themselves (src/charts), made on first use.
-  LoadChartEditor& ChartEditor();
-  LoadChartPlot& ChartPlot();
+  // The load chart editor and plot (src/charts) in the middle and upper panels.
+  LoadChartEditor& ChartEditor() { return *chartEditor_; }
+  LoadChartPlot& ChartPlot() { return *chartPlot_; }
 
   // ---- menu handlers ----
   void N2Click();
@@ -132,16 +131,6 @@ class TMaxVes_Form : public QMainWindow {
   void N24Click();
   void SpeedButton1Click();
 
-  // Editor state (the load chart editor keeps these).
-  bool CheckPassed = false;
-  bool NameChanged = false;
-  bool Modified = false;
-  // The live curve's remembered boom length; -1 makes the next poll draw the curve.
-  float LiveLastBoomLength = -1;
-  // Bits 4 and 5 of live offset 40 as seen by the last poll (telescoping, accelerated lifting).
-  bool LastTelescoping = false;
-  bool LastFastLift = false;
-
   int Timer2Tag() const { return session_.PollTicks(); }
   bool PictureRemoved() const { return pictureRemoved_; }
 
@@ -154,6 +143,7 @@ class TMaxVes_Form : public QMainWindow {
  private:
   void BuildMenus();
   void BuildClientArea();
+  void BuildChartEditor();
   void FormShow();
   void FormClose();
   void LoadPicture();
@@ -201,7 +191,7 @@ class TMaxVes_Form : public QMainWindow {
 
   QWidget* Panel2 = nullptr;      // upper: chart area, crane name, crane state
   QFrame* ChartArea = nullptr;    // where the load chart plot goes
-  QLabel* Label4 = nullptr;       // mode label
+  QLabel* Label4 = nullptr;       // mode label, on the plot
   QLabel* Label2 = nullptr;       // "Наименование крана "
   QLineEdit* Edit1 = nullptr;     // crane name
   QGroupBox* GroupBox1 = nullptr; // "Состояние крана"
@@ -222,6 +212,7 @@ class TMaxVes_Form : public QMainWindow {
   QTimer* Timer2 = nullptr;
 
  private:
+  IPrompts& prompts_;
   TSession session_;
   ProgressBarSink progress_;
   QList<QPointer<QWidget>> forms_;

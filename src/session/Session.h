@@ -69,8 +69,9 @@ class TSession : public QObject {
   bool Modified = false;
   bool CheckPassed = false;
   bool NameChanged = false;
-  // The record of the editor's current row as parsed now (row: the grid row). The outreach dialog and
-  // the telescoping length dialog follow it.
+  // The record of the editor's current row as parsed now (row: the grid row), told on every move of
+  // the current cell, also within a row. The outreach dialog follows the row (it compares `row`), the
+  // telescoping length dialog the record's mode.
   void SetCurrentRecord(const TModeRecord& record, int row);
   const TModeRecord& CurrentRecord() const { return currentRecord_; }
   int CurrentRow() const { return currentRow_; }
@@ -85,6 +86,11 @@ class TSession : public QObject {
   void LivePolled(const TLiveBlock& live);
   void LinkWasLost();
   void CurrentRecordChanged(const TModeRecord& record, int row);
+  // The engineer typed into the editor's grid (the outreach dialog closes).
+  void EditorTyping();
+  // "ПРИМЕНИТЬ" wrote the load chart table; lastModeNo is the mode of its last record, 0xFF when it
+  // holds none (the telescoping length dialog shows it).
+  void ModeTableWritten(uint8_t lastModeNo);
   void StatusRequested(const QString& text);
 
  private:

@@ -91,16 +91,16 @@ TEST_F(ChartEditor, DeleteKeyEditsNumberAndFullNotesCells) {
 
 TEST_F(ChartEditor, EditsSetModifiedAndEnableCheckAndApply) {
   ASSERT_TRUE(ConnectEmpty());
-  EXPECT_FALSE(form->Modified);
-  EXPECT_TRUE(form->CheckPassed);
+  EXPECT_FALSE(form->Session().Modified);
+  EXPECT_TRUE(form->Session().CheckPassed);
   EXPECT_FALSE(form->Button3->isEnabled());
   EXPECT_FALSE(form->Button4->isEnabled());
   Type(2, 0, "x");  // a dropped key changes nothing
-  EXPECT_FALSE(form->Modified);
+  EXPECT_FALSE(form->Session().Modified);
   EXPECT_FALSE(form->Button3->isEnabled());
   Type(2, 0, "1");
-  EXPECT_TRUE(form->Modified);
-  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_TRUE(form->Session().Modified);
+  EXPECT_FALSE(form->Session().CheckPassed);
   EXPECT_TRUE(form->Button3->isEnabled());
   EXPECT_TRUE(form->Button4->isEnabled());
 }
@@ -175,7 +175,7 @@ TEST_F(ChartEditor, CheckSortsByModeAndBoomLength) {
   EXPECT_EQ(Cell(2, 0) + Cell(2, 2), QStringLiteral("  1 10.00"));
   EXPECT_EQ(Cell(3, 0) + Cell(3, 2), QStringLiteral("  1 30.00"));
   EXPECT_EQ(Cell(4, 0) + Cell(4, 2), QStringLiteral("  2 20.00"));
-  EXPECT_TRUE(form->CheckPassed);
+  EXPECT_TRUE(form->Session().CheckPassed);
   EXPECT_EQ(Editor().ValidCount, 3);
   EXPECT_EQ(Editor().MaxMode, 2);
   EXPECT_FALSE(form->Button3->isEnabled());
@@ -195,7 +195,7 @@ TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
   EXPECT_EQ(prompts.shown[0].text, QStringLiteral("В выделенной строке введены не все данные!"));
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
   EXPECT_EQ(prompts.shown[0].button, PromptButton::Yes);  // its single button is Yes
-  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_FALSE(form->Session().CheckPassed);
   EXPECT_FALSE(form->Button4->isEnabled());
   const QModelIndexList selected = Grid()->selectionModel()->selectedIndexes();
   ASSERT_EQ(selected.size(), kGridColumns);
@@ -243,8 +243,8 @@ TEST_F(ChartEditor, ApplyChecksSortsAndCommitsTheTableFrameByFrame) {
   tableBytes[0] = 3;
   EXPECT_EQ(vi->Peek(mem::ModeTable.addr, mem::ModeTable.len), tableBytes);
   EXPECT_EQ(prompts.beeps, 1);
-  EXPECT_FALSE(form->Modified);
-  EXPECT_FALSE(form->NameChanged);
+  EXPECT_FALSE(form->Session().Modified);
+  EXPECT_FALSE(form->Session().NameChanged);
   EXPECT_FALSE(form->Button3->isEnabled());
   EXPECT_FALSE(form->Button4->isEnabled());
   EXPECT_TRUE(form->Timer2->isActive());
@@ -267,7 +267,7 @@ TEST_F(ChartEditor, AnInvalidCompleteRowFailsTheCheckAndNothingIsWritten) {
   EXPECT_EQ(form->StringGrid1->selectedRanges().value(0).topRow(), 3) << "the invalid row stays selected";
   EXPECT_TRUE(ProgramFrames().isEmpty()) << "not a byte written";
   EXPECT_EQ(vi->Peek(mem::ModeTable.addr, mem::ModeTable.len), table);
-  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_FALSE(form->Session().CheckPassed);
   EXPECT_TRUE(form->Button3->isEnabled());  // the apply gives both buttons back for the mend
   EXPECT_TRUE(form->Button4->isEnabled());
 }
@@ -289,7 +289,7 @@ TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {
 TEST_F(ChartEditor, NameAloneIsWrittenAndStaysMarkedChanged) {
   ASSERT_TRUE(ConnectEmpty());
   form->Edit1->setText(QStringLiteral("Кран 2"));
-  EXPECT_TRUE(form->NameChanged);
+  EXPECT_TRUE(form->Session().NameChanged);
   EXPECT_TRUE(form->Button4->isEnabled());
   EXPECT_FALSE(form->Button3->isEnabled());
   form->Button4->click();
@@ -298,7 +298,7 @@ TEST_F(ChartEditor, NameAloneIsWrittenAndStaysMarkedChanged) {
   QList<QByteArray> expected;
   ExpectWrite(expected, mem::CraneName.addr, name);
   EXPECT_EQ(FramesText(ProgramFrames()), FramesText(expected));
-  EXPECT_TRUE(form->NameChanged);
+  EXPECT_TRUE(form->Session().NameChanged);
   EXPECT_FALSE(form->Button4->isEnabled());
 }
 
@@ -326,12 +326,12 @@ TEST_F(ChartEditor, ClearAsksAndPutsInTheDefaultRowsOfTheCrane) {
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Все данные будут удалены! Вы уверены?"));
     EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Question);
     EXPECT_EQ(Cell(2, 2), before);  // No: nothing happens
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Session().Modified);
 
     prompts.answers = {true};
     form->Button1->click();
-    EXPECT_TRUE(form->Modified);
-    EXPECT_FALSE(form->CheckPassed);
+    EXPECT_TRUE(form->Session().Modified);
+    EXPECT_FALSE(form->Session().CheckPassed);
     EXPECT_EQ(Cell(2, 0), QStringLiteral("  1"));
     EXPECT_EQ(Cell(2, 1), QStringLiteral("  1"));
     EXPECT_EQ(Cell(2, 2), QString());
@@ -364,7 +364,7 @@ TEST_F(ChartEditor, LoadAsksThenReadsTheTableAgain) {
   EXPECT_EQ(Cell(2, 2), QStringLiteral("  9.75"));
   EXPECT_FALSE(Cell(3, 2).isEmpty());
   EXPECT_EQ(Cell(4, 2), QString());
-  EXPECT_FALSE(form->Modified);
+  EXPECT_FALSE(form->Session().Modified);
   EXPECT_FALSE(form->Button4->isEnabled());
   EXPECT_TRUE(form->Timer2->isActive());
 }
@@ -418,11 +418,11 @@ TEST_F(ChartEditor, RowCommandAfterACheckForcesAnotherCheckBeforeTheWrite) {
   TypeRow(2, kRowMode1);
   TypeRow(3, kRowMode2);
   form->Button3->click();
-  ASSERT_TRUE(form->CheckPassed);
+  ASSERT_TRUE(form->Session().CheckPassed);
   ASSERT_EQ(Editor().ValidCount, 2);
   Editor().SelectCell(2, 0);
   Editor().N33->trigger();  // the first row is gone: the old count would write an empty record
-  EXPECT_FALSE(form->CheckPassed);
+  EXPECT_FALSE(form->Session().CheckPassed);
   form->Button4->click();
   // The check runs again: the emptied row sinks to the end, and the one row left is the table. The
   // old count would have written the empty row as the first valid record.
@@ -511,36 +511,37 @@ TEST_F(ChartEditor, HeadingRowsStayOnTopWhileTheDataRowsScroll) {
   EXPECT_EQ(Grid()->currentRow(), row);
 }
 
-TEST_F(ChartEditor, DialogEntriesGetTheCurrentRecordAndTheWrittenMode) {
+// What the outreach and boom length dialogs follow: the session tells every move of the current cell
+// with the row's record, typing in the grid, and the last mode a write put into the table.
+TEST_F(ChartEditor, SessionTellsTheCurrentRecordTypingAndTheWrittenMode) {
   ASSERT_TRUE(StartProfile());
   ASSERT_TRUE(ConnectEditor());
-  bool outreachOpen = false, lengthOpen = false;
-  QList<uint8_t> shownRecords, modes;
-  int closed = 0;
-  Editor().Hooks.outreachDialogOpen = [&] { return outreachOpen; };
-  Editor().Hooks.showForRecord = [&](const TModeRecord& r) { shownRecords << r.ModeNo; };
-  Editor().Hooks.closeOutreachDialog = [&] { ++closed; };
-  Editor().Hooks.lengthDialogOpen = [&] { return lengthOpen; };
-  Editor().Hooks.showMode = [&](uint8_t m) { modes << m; };
+  QList<int> rows;
+  QList<uint8_t> modes, written;
+  int typing = 0;
+  TSession& session = form->Session();
+  QObject::connect(&session, &TSession::CurrentRecordChanged, [&](const TModeRecord& r, int row) {
+    rows << row;
+    modes << r.ModeNo;
+  });
+  QObject::connect(&session, &TSession::EditorTyping, [&] { ++typing; });
+  QObject::connect(&session, &TSession::ModeTableWritten, [&](uint8_t m) { written << m; });
 
-  Editor().SelectCell(5, 0);  // no dialog open: nothing handed on
-  EXPECT_TRUE(shownRecords.isEmpty());
-  EXPECT_TRUE(modes.isEmpty());
-  EXPECT_EQ(Editor().RecordForOutreachDialog().ModeNo, 2);
-  EXPECT_EQ(Editor().ModeForLengthDialog(), 2);
+  Editor().SelectCell(5, 0);
+  Editor().SelectCell(7, 0);  // another row
+  Editor().SelectCell(7, 3);  // the same row, another cell: told again
+  EXPECT_EQ(rows, (QList<int>{5, 7, 7}));
+  EXPECT_EQ(modes, (QList<uint8_t>{2, 3, 3}));
+  EXPECT_EQ(session.CurrentRow(), 7);
+  EXPECT_EQ(session.CurrentRecord().ModeNo, 3);
+  EXPECT_EQ(Editor().RecordForOutreachDialog().ModeNo, 3);
+  EXPECT_EQ(Editor().ModeForLengthDialog(), 3);
+  EXPECT_EQ(typing, 0);
+  Type(7, 3, "3");
+  EXPECT_EQ(typing, 1);
 
-  outreachOpen = lengthOpen = true;
-  Editor().SelectCell(7, 0);  // another row: both dialogs follow it
-  Editor().SelectCell(7, 3);  // the same row: only the length dialog is told again
-  EXPECT_EQ(shownRecords, QList<uint8_t>{3});
-  EXPECT_EQ(modes, (QList<uint8_t>{3, 3}));
-  Type(7, 3, "3");  // typing closes the outreach dialog
-  EXPECT_EQ(closed, 1);
-
-  modes.clear();
-  lengthOpen = false;
-  form->Button4->click();  // after a write the length dialog gets the last written mode, open or not
-  EXPECT_EQ(modes, QList<uint8_t>{3});
+  form->Button4->click();  // the last record of the written table is mode 3
+  EXPECT_EQ(written, QList<uint8_t>{3});
 }
 
 TEST_F(ChartEditor, HeadingRowsCannotBecomeTheCurrentCell) {
