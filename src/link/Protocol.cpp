@@ -39,10 +39,15 @@ LinkFailure ClassifyWriteReply(const uint8_t* reply, uint8_t n) {
   return (reply[n + 5] == 0 && reply[n + 6] == 0) ? LinkFailure::None : LinkFailure::BadStatus;
 }
 
-// One frame: send the request already in g_frame, read the reply of n + 7 bytes over it.
-LinkFailure Exchange(size_t requestLen, uint8_t n) {
+// One frame: send the request already in g_frame, read the reply of n + 7 bytes over it. The reply
+// begins with the request it answers (5 bytes of a read, the whole request of a write); a reply that
+// echoes another request is a late reply to an earlier frame (one that had timed out, say) and must
+// not be taken for this one's, so it fails the attempt like a bad checksum.
+LinkFailure Exchange(size_t requestLen, uint8_t n, LinkFailure (*classify)(const uint8_t*, uint8_t)) {
   if (!PortIsOpen()) return LinkFailure::NotOpen;
   Dump("->", g_frame, requestLen);
+  std::array<uint8_t, kFrameBufferSize> sent;
+  std::memcpy(sent.data(), g_frame, requestLen);
   if (!WriteBytes(g_frame, requestLen)) return LinkFailure::WriteFailed;
   const size_t replyLen = size_t(n) + 7;
   if (!ReadBytes(g_frame, replyLen)) {
@@ -50,6 +55,13 @@ LinkFailure Exchange(size_t requestLen, uint8_t n) {
     return PortHasError() ? LinkFailure::ReadFailed : LinkFailure::Timeout;
   }
   Dump("<-", g_frame, replyLen);
+  if (LinkFailure f = classify(g_frame, n); f != LinkFailure::None) return f;
+  if (std::memcmp(sent.data(), g_frame, requestLen) != 0) {
+    qCDebug(lcLink).noquote() << "reply echoes another request: sent"
+                              << QByteArray(reinterpret_cast<const char*>(sent.data()), qsizetype(requestLen)).toHex(' ')
+                              << "echo" << QByteArray(reinterpret_cast<const char*>(g_frame), qsizetype(requestLen)).toHex(' ');
+    return LinkFailure::BadEcho;
+  }
   return LinkFailure::None;
 }
 
@@ -66,8 +78,7 @@ LinkFailure ReadAttempt(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* pr
     const uint8_t n = uint8_t(std::min(remaining, kChunkSize));
     remaining -= n;
     BuildReadRequest(addr, n, g_frame);
-    if (LinkFailure f = Exchange(5, n); f != LinkFailure::None) return f;
-    if (LinkFailure f = ClassifyReadReply(g_frame, n); f != LinkFailure::None) return f;
+    if (LinkFailure f = Exchange(5, n, ClassifyReadReply); f != LinkFailure::None) return f;
     std::memcpy(dst, g_frame + 6, n);
     dst += n;
     addr += n;
@@ -82,8 +93,7 @@ LinkFailure WriteAttempt(uint32_t addr, const uint8_t* src, uint32_t len, IProgr
     const uint8_t n = uint8_t(std::min(remaining, kChunkSize));
     remaining -= n;
     const size_t requestLen = BuildWriteRequest(addr, src, n, g_frame);
-    if (LinkFailure f = Exchange(requestLen, n); f != LinkFailure::None) return f;
-    if (LinkFailure f = ClassifyWriteReply(g_frame, n); f != LinkFailure::None) return f;
+    if (LinkFailure f = Exchange(requestLen, n, ClassifyWriteReply); f != LinkFailure::None) return f;
     src += n;
     addr += n;
     Report(progress, len, remaining);
@@ -174,6 +184,7 @@ const char* LinkFailureText(LinkFailure f) {
     case LinkFailure::Timeout: return "reply incomplete within the time-out";
     case LinkFailure::BadStatus: return "bad status byte";
     case LinkFailure::BadCrc: return "bad checksum";
+    case LinkFailure::BadEcho: return "reply to another request";
     case LinkFailure::ReadFailed: return "read from the port failed";
   }
   return "unknown";

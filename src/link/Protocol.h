@@ -31,7 +31,7 @@ void SetLinkLost(bool lost);  // discovery clears it when it opens a port
 void CloseLink();             // closes the port and sets LinkLost
 
 // Why the last failed attempt failed, for diagnostics.
-enum class LinkFailure { None, LinkLost, NotOpen, WriteFailed, Timeout, BadStatus, BadCrc, ReadFailed };
+enum class LinkFailure { None, LinkLost, NotOpen, WriteFailed, Timeout, BadStatus, BadCrc, BadEcho, ReadFailed };
 LinkFailure LastLinkFailure();
 const char* LinkFailureText(LinkFailure f);
 

@@ -83,6 +83,24 @@ TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {
   EXPECT_TRUE(r.out.isEmpty());
 }
 
+// The reply of the second half comes 0.6 s late and lands in the retry's first read: printed as it
+// came, the two halves would be swapped.
+TEST_F(CliLink, ReadWhoseReplyComesLateIsALostLinkNotSwappedData) {
+  QByteArray area(112, 0x11);
+  area.replace(56, 56, QByteArray(56, 0x22));
+  vi.Poke(0x7000, area);
+  vi.AddFault(FaultRule{FaultKind::Delay, erm::vi::FrameKind::Read, 0x7038, 0x7038, 0, 1, 600});
+  const CliResult r = RunErmctl({"--port", port, "read", "0x7000", "112"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  QList<QByteArray> want;
+  for (const char* hex : {"81 00 00 00 56", "b8 00 70 00", "b8 38 70 00", "b8 00 70 00"}) want << QByteArray::fromHex(hex);
+  const QList<QByteArray> frames = vi.ReceivedFrames();
+  ASSERT_EQ(frames.size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frames[i].startsWith(want[i])) << i << " " << frames[i].toHex(' ').toStdString();
+}
+
 TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
   QByteArray bytes;
   for (int i = 0; i < 200; ++i) bytes.append(char(i * 7));

@@ -1,6 +1,7 @@
 // The memory access protocol against the virtual instrument, through the real port on its pty:
 // the exact frames on the wire, chunking, the two attempts, LinkLost and progress.
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +255,44 @@ TEST_F(Protocol, LateByteOfATimedOutReplyDoesNotSpoilTheRetry) {
   vi.Poke(0x400, {0x44});
   ASSERT_TRUE(ReadMemory(0x400, got, 1));
   EXPECT_EQ(got[0], 0x44);
+}
+
+QStringList g_linkMessages;
+void KeepLinkMessages(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (QByteArray(context.category) == "erm.link") g_linkMessages << text;
+}
+
+// The reply of the second chunk comes 0.6 s late, after its time-out and the pause: the retry's first
+// chunk reads it. Taken as its own, the two halves of the area would come back swapped; its echo
+// names the other request, so the attempt fails (the second one: the link is lost) and nothing
+// half-right is delivered. The mismatch is logged under erm.link.
+TEST_F(Protocol, LateReplyOfAnEarlierRequestIsNotTakenForTheCurrentOne) {
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    QByteArray area(112, 0);
+    for (int i = 0; i < area.size(); ++i) area[i] = char(i < 56 ? 0x11 : 0x22);
+    vi.Poke(0x7000, area);
+    vi.ClearFaults();
+    vi.ClearWireLog();
+    vi.AddFault(FaultRule{FaultKind::Delay, write ? FrameKind::Write : FrameKind::Read, 0x7038, 0x7038, 0, 1, 600});
+    SetLinkLost(false);
+    g_linkMessages.clear();
+    QLoggingCategory::setFilterRules("erm.link.debug=true");
+    const QtMessageHandler previous = qInstallMessageHandler(KeepLinkMessages);
+    std::vector<uint8_t> got(112);
+    const bool ok = write ? WriteMemory(0x7000, reinterpret_cast<const uint8_t*>(area.constData()), 112)
+                          : ReadMemory(0x7000, got.data(), 112);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules("erm.link.debug=false");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(LinkLost());
+    EXPECT_EQ(LastLinkFailure(), LinkFailure::BadEcho);
+    EXPECT_EQ(FrameAddresses(), (std::vector<uint32_t>{0x7000, 0x7038, 0x7000}));
+    const QString echo = write ? QStringLiteral("reply echoes another request: sent f8 00 70 00")
+                               : QStringLiteral("reply echoes another request: sent b8 00 70 00 ");
+    EXPECT_EQ(g_linkMessages.filter(echo).size(), 1) << g_linkMessages.join('\n').toStdString();
+    QThread::msleep(700);  // the instrument answers the retry's request into the void
+  }
 }
 
 TEST_F(Protocol, ProgressStaysAtOneUntilTheFirstNonZeroPercentAndEndsAtHundredThenZero) {
