@@ -206,9 +206,11 @@ int RunRestore(Context& ctx) {
   }
   // As after the window's restore: the image is read again with its repairs, then the clock and the
   // signature are written.
-  if (!ReadImageBlocks(image, nullptr, ImageRepairs::Write).linkUp) return LinkLostExit(ctx);
-  WriteClockAndSignature();
-  if (LinkLost()) return LinkLostExit(ctx);
+  if (ReadImageBlocks(image, nullptr, ImageRepairs::Write).linkUp) WriteClockAndSignature();
+  if (LinkLost()) {
+    ctx.err << kTextRestoreLoadedLinkLost << "\n";
+    return LinkLostExit(ctx);
+  }
   ctx.out << "Юстировка загружена в прибор из файла " << file << "\n";
   if (res.converted) ctx.out << "Показания датчиков усилия пересчитаны для новой версии прибора\n";
   return kExitOk;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -201,7 +202,8 @@ bool DumpMemoryToFile(uint32_t addr, const QString& fileName, uint32_t len, IPro
   return ok;
 }
 
-bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress) {
+bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress,
+                           HeldByte* held) {
   g_lastError.clear();
   if (len == 0 || !QFileInfo::exists(fileName)) return false;
   QFile file(fileName);
@@ -227,6 +229,9 @@ bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len,
       break;
     }
     if (got == 0) break;  // the file ended early after all
+    if (held && held->addr >= addr && held->addr < addr + uint32_t(got)) {
+      held->fromFile = std::exchange(piece[held->addr - addr], held->during);
+    }
     ok = WriteMemory(addr, piece.data(), uint32_t(got), nullptr);
     if (!ok) break;
     remaining -= uint32_t(got);

@@ -17,7 +17,16 @@ inline const QString kStandardOutputName = QStringLiteral("-");
 // read and written, flushed and synced before it replaces the target. A target that exists and is
 // not a regular file (a device, a FIFO, a folder) is refused.
 bool DumpMemoryToFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress);
-bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress);
+// One byte of a restored range that the pieces carry as `during` instead of the file's byte, so that the
+// caller can write the file's byte (`fromFile`) alone once the rest is in place: a record count that
+// must not become valid over half-written records.
+struct HeldByte {
+  uint32_t addr = 0;
+  uint8_t during = 0;
+  uint8_t fromFile = 0;  // set when the piece holding addr was read from the file
+};
+bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress,
+                           HeldByte* held = nullptr);
 QString LastImageFileError();  // the file error of the last failure, naming the file, in Russian; empty when none
 
 }  // namespace erm

@@ -102,35 +102,42 @@ RestoreAdjustmentResult RestoreAdjustmentFile(const QString& fileName, TDeviceIm
     return r;
   }
   const QString failed = QStringLiteral("Ошибка загрузки юстировки в прибор!");
-  auto fail = [&](const QString& detail) {
-    r.message = detail.isEmpty() ? failed : failed + " " + detail;
+  // Once the record count is 0 the instrument has no valid mode until the restore is complete.
+  auto fail = [&](const QString& detail, bool incomplete) {
+    r.message = failed + " " + (detail.isEmpty() ? kStatusLinkLost : detail);
+    if (incomplete) r.message += "\n" + kTextRestoreIncomplete;
     return r;
   };
 
   const uint8_t zero = 0;
-  if (!WriteMemory(mem::ModeRecordCount.addr, &zero, mem::ModeRecordCount.len)) return fail(kStatusLinkLost);
+  if (!WriteMemory(mem::ModeRecordCount.addr, &zero, mem::ModeRecordCount.len)) return fail({}, true);
   BusyWaitMs(kRestoreSettleMs);
+  // The pieces carry 0 in the count byte: the file's count is written alone when every record it
+  // counts is in place, so a cut link never leaves a valid count over half-old, half-new records.
+  HeldByte count{mem::ModeRecordCount.addr, 0};
   if (!RestoreMemoryFromFile(mem::AdjustmentImageRestore.addr, fileName, mem::AdjustmentImageRestore.len,
-                             progress))
-    return fail(LinkLost() ? kStatusLinkLost : LastImageFileError());
+                             progress, &count))
+    return fail(LinkLost() ? QString() : LastImageFileError(), true);
 
   std::array<uint8_t, 4> sig{};
-  if (!ReadMemory(mem::DataVersion.addr, sig.data(), mem::DataVersion.len)) return fail(kStatusLinkLost);
+  if (!ReadMemory(mem::DataVersion.addr, sig.data(), mem::DataVersion.len)) return fail({}, true);
   r.versionAfter = GetU32(sig, 0);
 
   if (NeedsForceConversion(r.versionAfter, image.DataVersion)) {
     std::vector<uint8_t> table(TAdjustmentTable::Size);
     if (!ReadMemory(mem::AdjustmentTable.addr, table.data(), mem::AdjustmentTable.len, progress))
-      return fail(kStatusLinkLost);
+      return fail({}, true);
     image.AdjustmentTable = TAdjustmentTable::FromBytes(table);
     ConvertOldLayoutForces(image.AdjustmentTable, image.CraneConfig.ForceSensorOffset);
     image.AdjustmentTable.ToBytes(table);
     if (!WriteSignature(kDataVersionCurrent) ||
         !WriteMemory(mem::AdjustmentTable.addr, table.data(), mem::AdjustmentTable.len, progress) ||
         !WriteSignature(kDataVersionCurrent))
-      return fail(kStatusLinkLost);
+      return fail({}, true);
     r.converted = true;
   }
+  // last of all, after the converted forces too: the modes become valid over a finished area
+  if (!WriteMemory(mem::ModeRecordCount.addr, &count.fromFile, mem::ModeRecordCount.len)) return fail({}, true);
   r.ok = true;
   return r;
 }

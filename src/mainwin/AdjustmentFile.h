@@ -18,6 +18,13 @@ inline const QString kAdjustmentFileExtension = QStringLiteral(".fjp");
 inline const QString kTextSaveError = QStringLiteral("Save Error !!!");
 inline const QString kTextWrongFileVersion =
     QStringLiteral("Версия юстировки не совпадает с версией прибора!");
+// A restore cut by a lost link: during its writes the instrument is left with record count 0, after
+// them (while the image is read again) the adjustment is in the instrument.
+inline const QString kTextRestoreIncomplete = QStringLiteral(
+    "Юстировка в приборе загружена не полностью: у прибора нет действующего режима, пока загрузка "
+    "юстировки не будет выполнена успешно.");
+inline const QString kTextRestoreLoadedLinkLost = QStringLiteral(
+    "Юстировка загружена в прибор полностью, но связь с прибором прервана при повторном чтении его данных.");
 inline const QString kTextReplaceQuestion =
     QStringLiteral("Существующая юстировка будет заменена! Продолжить?");
 
@@ -65,11 +72,14 @@ struct RestoreAdjustmentResult {
 
 // The restore after the engineer agreed: checks the file again (a file that no longer passes writes
 // nothing), writes RecordCount 0 at 0x77A3, waits 300 ms, restores 3904 bytes from the file to 0x7000
-// with progress, reads the signature back and, for an old-layout file in an instrument of the current
-// layout (image.DataVersion as read when connecting), converts every ForceZero of TAdjustmentTable by
-// image.CraneConfig.ForceSensorOffset (the value read before the restore) with the signature written
-// before and after the table. Stops at the first failed transfer (LinkLost is then set). The caller
-// re-reads the image afterwards (ReadDeviceImage), which also writes the signature 0x55AA0405.
+// with progress (the count byte held at 0 in its piece), reads the signature back and, for an
+// old-layout file in an instrument of the current layout (image.DataVersion as read when connecting),
+// converts every ForceZero of TAdjustmentTable by image.CraneConfig.ForceSensorOffset (the value read
+// before the restore) with the signature written before and after the table; then writes the file's
+// RecordCount alone. Stops at the first failed transfer (LinkLost is then set; the message then says
+// the instrument holds an incomplete adjustment). The caller re-reads the image afterwards
+// (ReadDeviceImage), which also writes the signature 0x55AA0405; a link lost there is
+// kTextRestoreLoadedLinkLost.
 RestoreAdjustmentResult RestoreAdjustmentFile(const QString& fileName, TDeviceImage& image,
                                               IProgress* progress);
 

@@ -743,6 +743,7 @@ void TMaxVes_Form::N5Click() {
     ReadDeviceImage();
   }
   if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
+  else if (LinkLost()) prompts_.Message(AppCaption(), kTextRestoreLoadedLinkLost, PromptIcon::Error);
   prompts_.Beep();
 }
 

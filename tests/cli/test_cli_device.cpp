@@ -215,7 +215,8 @@ TEST_F(CliDevice, RestoreWithYesLoadsTheFileAndEndsWithTheCurrentSignature) {
   EXPECT_EQ(vi.Peek(0x7004, 3900), file.mid(4, 3900));
   EXPECT_EQ(vi.Peek(mem::DataVersion.addr, 4), Le32(erm::kDataVersionCurrent));
 
-  // the writes in their order: record count, the area, then the clock and the signature
+  // the writes in their order: record count 0, the area, the file's record count, then the clock and
+  // the signature
   QStringList writes;
   for (const QByteArray& f : vi.ReceivedFrames()) {
     if (uint8_t(f[0]) < 0xC0) continue;
@@ -227,7 +228,7 @@ TEST_F(CliDevice, RestoreWithYesLoadsTheFileAndEndsWithTheCurrentSignature) {
                                                                   : "area";
     if (writes.isEmpty() || writes.last() != w || w != "area") writes << w;
   }
-  EXPECT_EQ(writes, (QStringList{"count", "area", "clock", "signature"}));
+  EXPECT_EQ(writes, (QStringList{"count", "area", "count", "clock", "signature"}));
 }
 
 TEST_F(CliDevice, RestoreConvertsAnOldFileForACurrentInstrument) {

@@ -159,13 +159,17 @@ TEST_F(FilesTest, RestoreClearsTheModeCountWaitsWritesRereadsAndBeeps) {
 
   const QList<Frame> transfers = Transfers(Frames());
   const QList<Frame> expected{
-      W(0x77A3, 1),    W(0x7000, 3904), R(0x7000, 4),   R(0x7786, 29), R(0x7784, 2),
-      R(0x77A3, 1490), R(0x7E15, 32),   R(0x30562, 5),  R(0x7E45, 8),  R(0x7EBF, 1),
-      R(0x7EB6, 4),    R(0x7EBA, 4),    R(0x7E3D, 2),   W(0x1F00A0, 5), W(0x7000, 4),
+      W(0x77A3, 1),    W(0x7000, 3904), R(0x7000, 4),   W(0x77A3, 1),   R(0x7786, 29),
+      R(0x7784, 2),    R(0x77A3, 1490), R(0x7E15, 32),  R(0x30562, 5),  R(0x7E45, 8),
+      R(0x7EBF, 1),    R(0x7EB6, 4),    R(0x7EBA, 4),   R(0x7E3D, 2),   W(0x1F00A0, 5),
+      W(0x7000, 4),
   };
   ASSERT_EQ(transfers, expected);
+  // the area goes with its record count held at 0; the file's count follows alone
+  constexpr qsizetype countAt = mem::ModeRecordCount.addr - mem::DataVersion.addr;
   EXPECT_EQ(transfers[0].data, QByteArray(1, '\0'));
-  EXPECT_EQ(transfers[1].data, image.left(3904));
+  EXPECT_EQ(transfers[1].data, image.left(3904).replace(countAt, 1, QByteArray(1, '\0')));
+  EXPECT_EQ(transfers[3].data, image.mid(countAt, 1));
   EXPECT_EQ(transfers.last().data, Le32(kDataVersionCurrent));
   // the instrument gets 300 ms without a valid mode before the area is rewritten
   EXPECT_GE(transfers[1].timeUs - transfers[0].timeUs, 290'000);
@@ -224,6 +228,25 @@ TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
   EXPECT_TRUE(form->Timer2->isActive());
 }
 
+// Cut once every write is done, while the image is read again: the adjustment is in the instrument.
+TEST_F(FilesTest, RestoreCutWhileRereadingSaysTheAdjustmentWasLoaded) {
+  QByteArray image = vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
+  image.replace(mem::CraneName.addr - mem::DataVersion.addr, 4, "KC-3");
+  prompts.paths << Write("crane.fjp", image);
+  prompts.answers << true;
+  erm::vi::FaultRule cut;
+  cut.kind = erm::vi::FaultKind::Unplug;
+  cut.frames = erm::vi::FrameKind::Read;
+  cut.addrLo = cut.addrHi = mem::CraneConfig.addr;
+  vi->AddFault(cut);
+  form->N5->trigger();
+  ASSERT_EQ(prompts.shown.size(), 3);
+  EXPECT_EQ(prompts.shown[2].text, QStringLiteral("Юстировка загружена в прибор полностью, но связь с прибором "
+                                                  "прервана при повторном чтении его данных."));
+  EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 3904), image.left(3904));  // the file's count included
+  EXPECT_TRUE(WaitForStatus(kLinkLost));
+}
+
 TEST_F(FilesTest, InterruptedRestoreSaysSoAndShowsTheLostLink) {
   const QString file =
       Write("crane.fjp", vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
@@ -233,7 +256,10 @@ TEST_F(FilesTest, InterruptedRestoreSaysSoAndShowsTheLostLink) {
   form->N5->trigger();
   ASSERT_EQ(prompts.shown.size(), 3);
   EXPECT_EQ(prompts.shown[2].kind, ScriptedPrompts::Kind::Message);
-  EXPECT_EQ(prompts.shown[2].text, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!"));
+  EXPECT_EQ(prompts.shown[2].text, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\n"
+                                                  "Юстировка в приборе загружена не полностью: у прибора нет "
+                                                  "действующего режима, пока загрузка юстировки не будет "
+                                                  "выполнена успешно."));
   EXPECT_EQ(prompts.beeps, 1);
   EXPECT_TRUE(WaitForStatus(kLinkLost));
   EXPECT_FALSE(form->Panel1->isVisible());

@@ -79,13 +79,24 @@ class AdjustmentFile : public ::testing::Test {
     const QByteArray b = instrument.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len);
     return TAdjustmentTable::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())));
   }
+  static constexpr qsizetype kCountAt = mem::ModeRecordCount.addr - mem::DataVersion.addr;
+  // The area as its pieces carry it: the record count held at 0.
+  static QByteArray AreaWithoutCount(const QByteArray& file) {
+    QByteArray area = file.left(kRestoreLen);
+    area[kCountAt] = 0;
+    return area;
+  }
   // The frames of a restore up to the signature read back.
   static QList<QByteArray> RestoreFrames(const QByteArray& file) {
     QList<QByteArray> w;
     ExpectWrite(w, mem::ModeRecordCount.addr, QByteArray(1, 0));
-    ExpectWrite(w, mem::DataVersion.addr, file.left(kRestoreLen));
+    ExpectWrite(w, mem::DataVersion.addr, AreaWithoutCount(file));
     ExpectRead(w, mem::DataVersion.addr, 4);
     return w;
+  }
+  // The file's record count, written alone as the last frame of a restore.
+  static void ExpectCount(QList<QByteArray>& w, const QByteArray& file) {
+    ExpectWrite(w, mem::ModeRecordCount.addr, file.mid(kCountAt, 1));
   }
 
   QTemporaryDir dir;
@@ -160,7 +171,9 @@ TEST_F(AdjustmentFile, RestoreOfACurrentFileWritesInTheFixedOrderAfterAPause) {
   ASSERT_TRUE(r.ok) << r.message.toStdString();
   EXPECT_FALSE(r.converted);
   EXPECT_EQ(r.versionAfter, kDataVersionCurrent);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(RestoreFrames(file)));
+  QList<QByteArray> want = RestoreFrames(file);
+  ExpectCount(want, file);
+  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
   EXPECT_EQ(instrument.Peek(0x7000, kRestoreLen), file.left(kRestoreLen));
   EXPECT_EQ(instrument.Peek(0x7000 + kRestoreLen, kSaveLen - kRestoreLen), tailBefore);
 
@@ -197,6 +210,7 @@ TEST_F(AdjustmentFile, OldFileIntoACurrentInstrumentConvertsEveryForceZeroWithTh
   ExpectWrite(want, mem::DataVersion.addr, Le32(kDataVersionCurrent));
   ExpectWrite(want, mem::AdjustmentTable.addr, converted);
   ExpectWrite(want, mem::DataVersion.addr, Le32(kDataVersionCurrent));
+  ExpectCount(want, file);  // the modes become valid only over the converted table
   EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
   EXPECT_EQ(instrument.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
 }
@@ -214,7 +228,9 @@ TEST_F(AdjustmentFile, OldFileIntoAnOldInstrumentStaysUnconverted) {
   const RestoreAdjustmentResult r = RestoreAdjustmentFile(WriteFile("old.fjp", file), image, nullptr);
   ASSERT_TRUE(r.ok);
   EXPECT_FALSE(r.converted);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(RestoreFrames(file)));
+  QList<QByteArray> want = RestoreFrames(file);
+  ExpectCount(want, file);
+  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
   EXPECT_EQ(instrument.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len),
             file.mid(4, mem::AdjustmentTable.len));
 }
@@ -229,17 +245,50 @@ TEST_F(AdjustmentFile, RefusedFilesWriteNothing) {
   EXPECT_TRUE(instrument.ReceivedFrames().isEmpty());
 }
 
-TEST_F(AdjustmentFile, RestoreThatLosesTheLinkIsAFailure) {
-  FaultRule rule;
-  rule.kind = FaultKind::NoReply;
-  rule.frames = FrameKind::Write;
-  rule.addrLo = rule.addrHi = 0x7000 + 56 * 10;
-  instrument.AddFault(rule);
-  const RestoreAdjustmentResult r = RestoreAdjustmentFile(WriteFile("a.fjp", MakeImage(kDataVersionCurrent)), image,
-                                                          nullptr);
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(LinkLost());
-  EXPECT_EQ(r.message, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!"));
+// The link is cut (the cable pulled) at each stage of the writes: the instrument never holds a valid
+// record count over records that are not all from the file, and the engineer is told so.
+TEST_F(AdjustmentFile, RestoreCutAtAnyStageLeavesCountZeroAndSaysTheAdjustmentIsIncomplete) {
+  struct Stage {
+    const char* name;
+    uint32_t addr;  // the write frame overlapping it that is cut
+    int skip;       // earlier write frames over addr that pass
+    int newPieces;  // pieces of the file in the instrument afterwards
+  };
+  const Stage stages[] = {
+      {"first piece", 0x7000, 0, 0},
+      {"piece 50 of 70", 0x7000 + 50 * 56, 0, 50},
+      {"the count alone", mem::ModeRecordCount.addr, 2, 70},  // after the count 0 and piece 34
+  };
+  const QByteArray file = MakeImage(kDataVersionCurrent);
+  const QString path = WriteFile("a.fjp", file);
+  for (const Stage& st : stages) {
+    SCOPED_TRACE(st.name);
+    instrument.Stop();
+    ASSERT_TRUE(instrument.Start());
+    CloseLink();
+    ConnectOptions o;
+    o.restartUsb = false;
+    o.namedPorts = {instrument.PortName()};
+    o.onlyNamed = true;
+    ASSERT_EQ(OpenInstrumentLink(image, o).status, ConnectStatus::Connected);
+    instrument.Poke(mem::ModeRecordCount.addr, {3});
+    const QByteArray before = instrument.Peek(0x7000, kRestoreLen);
+    instrument.ClearFaults();
+    instrument.AddFault(FaultRule{FaultKind::Unplug, FrameKind::Write, st.addr, st.addr, st.skip, 1});
+    const RestoreAdjustmentResult r = RestoreAdjustmentFile(path, image, nullptr);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(LinkLost());
+    EXPECT_EQ(r.message, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\n"
+                                        "Юстировка в приборе загружена не полностью: у прибора нет действующего "
+                                        "режима, пока загрузка юстировки не будет выполнена успешно."));
+    const QByteArray after = instrument.Peek(0x7000, kRestoreLen);
+    EXPECT_EQ(after[kCountAt], 0);
+    const qsizetype newBytes = std::min<qsizetype>(st.newPieces * 56, kRestoreLen);
+    EXPECT_EQ(after.left(newBytes), AreaWithoutCount(file).left(newBytes));
+    QByteArray oldPart = before.mid(newBytes);
+    if (newBytes <= kCountAt) oldPart[kCountAt - newBytes] = 0;
+    EXPECT_EQ(after.mid(newBytes), oldPart);
+  }
 }
 
 }  // namespace
