@@ -68,5 +68,21 @@ TEST_F(WeightIndication, EverySwitchWritesOnceAndAnUnchangedChoiceWritesNothing)
   EXPECT_EQ(vi->Peek(mem::WeightIndication.addr, 1), QByteArray::fromHex("ff"));
 }
 
+// A read that fails counts as 0xFF: the weight option, whatever the instrument holds.
+TEST_F(WeightIndication, AFailedReadShowsTheWeightOption) {
+  ConnectWith(CraneFlags::BoomCrane, SampleCraneConfig());
+  vi->Poke(mem::WeightIndication.addr, {0x00});
+  erm::vi::FaultRule silent;
+  silent.kind = erm::vi::FaultKind::NoReply;
+  silent.frames = erm::vi::FrameKind::Read;
+  silent.addrLo = silent.addrHi = mem::WeightIndication.addr;
+  vi->AddFault(silent);
+  OpenModal([&] {
+    EXPECT_TRUE(d->RadioButton1->isChecked());
+    EXPECT_TRUE(LinkLost());
+  });
+  EXPECT_EQ(vi->Peek(mem::WeightIndication.addr, 1), QByteArray::fromHex("00"));
+}
+
 }  // namespace
 }  // namespace erm::test
