@@ -4,7 +4,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include "../mainwin/form_fixture.h"
+#include "FormFixture.h"
 #include "controls/ExtEdit.h"
 
 namespace erm::test {
@@ -33,11 +33,9 @@ class ConfigFormTest : public FormTest {
  protected:
   // Connected to an instrument holding these flags and this TCraneConfig.
   void ConnectWith(uint16_t flags, const TCraneConfig& config) {
-    StartInstrument(kDataVersionCurrent, flags);
+    ASSERT_TRUE(StartInstrument(kDataVersionCurrent, flags));
     PokeConfig(config);
-    MakeForm(vi->PortName());
-    form->N12->trigger();
-    ASSERT_TRUE(form->Timer2->isActive());
+    ASSERT_TRUE(ConnectAccepted());
   }
 
   void PokeConfig(const TCraneConfig& config) { vi->Poke(mem::CraneConfig.addr, ConfigBytes(config)); }

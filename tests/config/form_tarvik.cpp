@@ -21,11 +21,9 @@ class Railway : public ConfigFormTest {
  protected:
   // Through the azimuth dialog, as the engineer gets there; the wire log starts after the click.
   void Open(const QByteArray& stored) {
-    StartInstrument(kDataVersionCurrent, CraneFlags::AzimuthSensor);
+    ASSERT_TRUE(StartInstrument(kDataVersionCurrent, CraneFlags::AzimuthSensor));
     vi->Poke(mem::RailwaySettings.addr, stored);
-    MakeForm(vi->PortName());
-    form->N12->trigger();
-    ASSERT_TRUE(form->Timer2->isActive());
+    ASSERT_TRUE(ConnectAccepted());
     form->N13->trigger();  // "Юстировать" → "азимут"
     auto* azimuth = form->FindForm<TAzimutJust_Form>();
     ASSERT_TRUE(azimuth && azimuth->isVisible());
