@@ -20,6 +20,7 @@
 #include "charts/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
+#include "mainwin/AdjustmentFile.h"
 #include "mainwin/Connection.h"
 #include "mainwin/Forms.h"
 #include "mainwin/Max_Ves.h"
@@ -82,17 +83,14 @@ std::unique_ptr<erm::vi::VirtualInstrument> MakeVirtualInstrument(const QString&
     return nullptr;
   }
   if (isFile) {
+    // the file passes the restore's own check, or the demo crane would be shown as the customer's
+    const erm::AdjustmentFileCheck check = erm::CheckAdjustmentFile(source);
     QFile f(source);
-    if (!f.open(QIODevice::ReadOnly)) {
-      error = source + ": " + f.errorString();
+    if (check.status != erm::AdjustmentFileStatus::Accepted || !f.open(QIODevice::ReadOnly)) {
+      error = source + ": " + (check.message.isEmpty() ? f.errorString() : check.message);
       return nullptr;
     }
-    const QByteArray bytes = f.read(erm::mem::AdjustmentImageSave.len);
-    if (bytes.isEmpty()) {
-      error = source + ": empty file";
-      return nullptr;
-    }
-    vi->Poke(erm::mem::AdjustmentImageSave.addr, bytes);
+    vi->Poke(erm::mem::AdjustmentImageSave.addr, f.read(erm::mem::AdjustmentImageSave.len));
   }
   if (!vi->Start()) {
     error = "cannot open a pseudo-terminal for the virtual instrument";
@@ -108,10 +106,11 @@ void WaitProcessing(int ms) {
 }
 
 template <class Done>
-void WaitUntil(Done done, int maxMs) {
+bool WaitUntil(Done done, int maxMs) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < maxMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
 }
 
 bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& saved) {
@@ -136,7 +135,15 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
 
   main.N12->trigger();
   const int ticks = main.Timer2Tag();
-  WaitUntil([&] { return main.Timer2Tag() >= ticks + 6; }, 8000);
+  // a failed connection shows its status at once: no need to wait out the time
+  auto status = [&] { return main.Label1->isVisible() ? main.Label1->text() : QString(); };
+  WaitUntil([&] { return main.Timer2Tag() >= ticks + 6 || !status().isEmpty(); }, 8000);
+  if (main.Timer2Tag() < ticks + 6) {
+    err << "erm-service: state not reached: connected to the virtual instrument with the poll running"
+        << (status().isEmpty() ? QString() : " (the window shows \"" + status() + "\")") << "\n";
+    main.close();
+    return 1;
+  }
   WaitProcessing(100);
   ok = Save(&main, dir, "main-2-connected.png", saved) && ok;
 
@@ -168,14 +175,15 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   erm::vi::FaultRule unplug;
   unplug.kind = erm::vi::FaultKind::Unplug;
   vi.AddFault(unplug);
-  WaitUntil([&] { return main.Label1->isVisible() && main.Label1->text() == erm::kStatusLinkLost; }, 8000);
+  const bool lostShown = WaitUntil([&] { return status() == erm::kStatusLinkLost; }, 8000);
+  if (!lostShown) err << "erm-service: state not reached: the lost link shown after the unplug\n";
   WaitProcessing(200);
   ok = Save(&main, dir, "main-3-link-lost.png", saved) && ok;
 
   for (const QString& p : saved) out << p << "\n";
   if (!ok) err << "erm-service: a picture could not be saved\n";
   main.close();
-  return ok ? 0 : 1;
+  return ok && lostShown ? 0 : 1;
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// erm-service started as a program: what it refuses before showing a window and how a screenshot run
+// that never connected ends.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "WireFrames.h"
+#include "link/DeviceImage.h"
+#include "mainwin/AdjustmentFile.h"
+
+namespace erm::test {
+namespace {
+
+struct ServiceRun {
+  int exitCode = -1;
+  QString err;
+};
+
+ServiceRun RunService(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(ERM_SERVICE_PATH, args);
+  ServiceRun r;
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = "erm-service did not finish";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+// A customer's file that the restore would refuse must not show the demonstration crane instead.
+TEST(Program, VirtualInstrumentRefusesAFileTheRestoreRefuses) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString message;
+  };
+  QByteArray wrongVersion(4095, 0);
+  wrongVersion.replace(0, 4, Le32(kDataVersionAlt));
+  const Case cases[] = {
+      {"one-byte.fjp", QByteArray(1, 5), "Файл юстировки слишком короткий: 1 байт, нужно не менее 3904!"},
+      {"wrong-version.fjp", wrongVersion, kTextWrongFileVersion},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(c.name);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+    const ServiceRun r = RunService({"--virtual-instrument=" + path});
+    EXPECT_EQ(r.exitCode, 2) << c.name;
+    EXPECT_TRUE(r.err.contains("erm-service: " + path + ": " + c.message + "\n")) << r.err.toStdString();
+  }
+}
+
+TEST(Program, ScreenshotRunThatNeverConnectsFailsNamingTheState) {
+  QTemporaryDir dir;
+  const ServiceRun r = RunService({"--virtual-instrument=blank", "--screenshots", dir.path()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("erm-service: state not reached: connected to the virtual instrument with the poll "
+                             "running (the window shows \"Несовпадение версий!\")"))
+      << r.err.toStdString();
+}
+
+}  // namespace
+}  // namespace erm::test
