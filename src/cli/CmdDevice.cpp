@@ -19,6 +19,7 @@
 #include "mainwin/AdjustmentFile.h"
 #include "mainwin/Connection.h"
 #include "mainwin/StateGrid.h"
+#include "record/Summary.h"
 
 namespace erm::cli {
 namespace {
@@ -62,15 +63,6 @@ bool ConnectReadOnly(Context& ctx, TDeviceImage& image, ConnectResult& r, ImageR
     return false;
   }
   return true;
-}
-
-QString CraneTypeText(uint16_t flags) {
-  switch (CraneTypeOf(flags)) {
-    case CraneType::TelescopicJib: return QStringLiteral("Стреловой кран с телескопической стрелой");
-    case CraneType::FixedJib: return QStringLiteral("Стреловой кран со стрелой фиксированной длины");
-    case CraneType::PipeLayer: return QStringLiteral("Кран - трубоукладчик");
-  }
-  return {};
 }
 
 QStringList SensorTexts(uint16_t flags) {

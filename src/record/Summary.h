@@ -1,0 +1,20 @@
+#pragma once
+// What an adjustment area holds, as the lines "ermctl show" prints for a backup: version and
+// layout, crane name, type and sensors, configuration flags by name, cut-off delays and capacities,
+// the load charts, the outreach and load adjustment points they use, and every sensor calibration.
+#include <QString>
+#include <QStringList>
+
+#include "record/AdjustmentArea.h"
+
+namespace erm {
+
+// The name of each CraneFlags bit, lowest bit first (the configuration dialog's wording).
+QString CraneFlagName(uint16_t bit);
+QString CraneTypeText(uint16_t flags);
+// Numbers of the summary: fixed decimals with "." whatever the locale.
+QString SummaryNumber(float v, int decimals = 2);
+
+QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source);
+
+}  // namespace erm
