@@ -111,8 +111,13 @@ TEST_F(Server, UnplugClosesTheLineForGood) {
   EXPECT_LT(t.elapsed(), 300);
   EXPECT_TRUE(vi.Unplugged());
   EXPECT_TRUE(PortHasError());
-  CloseLink();
-  EXPECT_FALSE(OpenPort(vi.PortName(), 19200));
+  // The line stays dead for the next request too. (Opening the old name again would prove nothing:
+  // the system hands the freed pty number to the next pty made, often another test program's, and
+  // opening that one would disturb it.)
+  PurgePort();
+  const bool sent = WriteBytes(reinterpret_cast<const uint8_t*>(request.constData()), size_t(request.size()));
+  EXPECT_TRUE(!sent || Read(1).isEmpty());
+  EXPECT_TRUE(PortHasError());
 }
 
 TEST_F(Server, PacedLineTakesElevenBitTimesPerByte) {
