@@ -152,7 +152,7 @@ QDateTime UnpackDateTime(uint32_t v) {
 // retracts; twice in the programme, while the boom length stands, a load is picked up and set down.
 constexpr double kProgramme = 400.0;
 // How far the tilt sensors sit off level on the platform, in degrees.
-constexpr double kTiltLongMounting = 1.2, kTiltCrossMounting = -1.3;
+constexpr double kTiltLongMounting = 1.1, kTiltCrossMounting = -1.1;
 constexpr double kMinElevation = 20.0, kMaxElevation = 65.0;
 
 double Smooth(double x) {  // 0..1 with zero slope at both ends
@@ -255,8 +255,8 @@ void FirmwareModel::WriteMotionInputs(Memory& mem) const {
                   (t.flags & CraneFlags::AzimuthSensor) ? float(CalibrationReading(t.azimuth, azimuth)) : -1.0f);
   // The tilt and wind sensors follow their own laws, so a calibration written by the PC changes what
   // the instrument reports from them, and levelling has the sensors' mounting errors to take out.
-  const double tiltLong = 0.3 * std::sin(2 * kPi * time / 53.0);
-  const double tiltCross = 0.25 * std::cos(2 * kPi * time / 71.0) + 0.04 * load;
+  const double tiltLong = 0.25 * std::sin(2 * kPi * time / 53.0);
+  const double tiltCross = 0.2 * std::cos(2 * kPi * time / 71.0) + 0.04 * load;
   live.SetCompact(live::TiltLongInput, TiltSensorVolts(tiltLong + kTiltLongMounting));
   live.SetCompact(live::TiltCrossInput, TiltSensorVolts(tiltCross + kTiltCrossMounting));
   const bool raising = std::cos(2 * kPi * time / 150.0) > 0;

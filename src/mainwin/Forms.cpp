@@ -3,6 +3,7 @@
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/JustWind.h"
+#include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
 #include "config/Config__.h"
 #include "config/SensConfig.h"
@@ -23,6 +24,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
   auto* azimuth = new TAzimutJust_Form(session, Prompts(), &main);
   main.RegisterForm(azimuth);
+  main.RegisterForm(new TKrenJust_Form(session, Prompts(), &main));
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
   auto* railway = new TTarvik_Form(session, Prompts(), &main);

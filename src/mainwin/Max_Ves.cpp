@@ -32,6 +32,7 @@
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/JustWind.h"
+#include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
 #include "charts/LoadChartEditor.h"
 #include "charts/LoadChartPlot.h"
@@ -773,7 +774,6 @@ void TMaxVes_Form::N7Click() {
 }
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
-void TMaxVes_Form::N25Click() {}
 void TMaxVes_Form::N15Click() {}
 void TMaxVes_Form::N16Click() {}
 void TMaxVes_Form::N17Click() {}
@@ -784,6 +784,8 @@ void TMaxVes_Form::N11Click() {}
 // ---- adjustment dialogs -------------------------------------------------------------------------------------
 
 void TMaxVes_Form::N26Click() { ShowOrRaise(FindForm<TLEP_Protect_Form>()); }
+
+void TMaxVes_Form::N25Click() { ShowOrRaise(FindForm<TKrenJust_Form>()); }
 
 void TMaxVes_Form::N19Click() {
   CloseOtherForms();

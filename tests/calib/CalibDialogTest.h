@@ -6,9 +6,20 @@
 #include <QTest>
 
 #include "FormFixture.h"
+#include "calib/SensorCalibration.h"
 #include "controls/ExtEdit.h"
 
 namespace erm::test {
+
+// A calibration block as the instrument keeps it, and back.
+inline QByteArray BytesOf(const TSensorCalibration& c) {
+  QByteArray b(int(TSensorCalibration::Size), 0);
+  c.ToBytes(Bytes(reinterpret_cast<uint8_t*>(b.data()), size_t(b.size())));
+  return b;
+}
+inline TSensorCalibration CalibrationOf(const QByteArray& b) {
+  return TSensorCalibration::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())));
+}
 
 class CalibDialogTest : public FormTest {
  protected:

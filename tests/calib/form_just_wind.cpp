@@ -21,12 +21,6 @@ TSensorCalibration StoredWind() {
   return c;
 }
 
-QByteArray BytesOf(const TSensorCalibration& c) {
-  QByteArray b(int(TSensorCalibration::Size), 0);
-  c.ToBytes(Bytes(reinterpret_cast<uint8_t*>(b.data()), size_t(b.size())));
-  return b;
-}
-
 class JustWindTest : public CalibDialogTest {
  protected:
   void SetUp() override {

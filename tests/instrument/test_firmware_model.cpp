@@ -550,15 +550,15 @@ TEST(BuiltInMotion, TiltAndWindFollowTheWrittenCalibrations) {
   FirmwareModel model;
   const auto write = [&](const MemRange& r, const TSensorCalibration& c) { c.ToBytes(Bytes(mem.data() + r.addr, r.len)); };
   const auto tick = [&] {
-    model.SetMotionTime(0);  // platform tilts 0 and 0.25 degrees, 4 m/s of wind, empty hook
+    model.SetMotionTime(0);  // platform tilts 0 and 0.2 degrees, 4 m/s of wind, empty hook
     model.Tick(mem, 0);
     return TLiveBlock::FromBytes(At(mem, mem::LiveBlock));
   };
-  // The sensors sit 1.2 and -1.3 degrees off level: the profile's calibration shows that.
+  // The sensors sit 1.1 and -1.1 degrees off level: the profile's calibration shows that.
   TLiveBlock b = tick();
   EXPECT_EQ(b.TiltLong(), 1);
   EXPECT_EQ(b.TiltCross(), -1);
-  EXPECT_NEAR(b.TiltLongInput(), 2.74f, 0.01f);
+  EXPECT_NEAR(b.TiltLongInput(), 2.72f, 0.01f);
   EXPECT_EQ(b.AuxReading(), 27);  // 2.7 rev/s
 
   TSensorCalibration steep;  // twice the degrees per volt
@@ -570,10 +570,10 @@ TEST(BuiltInMotion, TiltAndWindFollowTheWrittenCalibrations) {
   wind.Reading2 = 10, wind.Value2 = 20;
   write(mem::WindCalibration, wind);
   b = tick();
-  EXPECT_EQ(b.TiltLong(), 2);   // 2.4 degrees
-  EXPECT_EQ(b.TiltCross(), 0);  // -2.1 + 2
+  EXPECT_EQ(b.TiltLong(), 2);   // 2.2 degrees
+  EXPECT_EQ(b.TiltCross(), 0);  // -1.8 + 2
   EXPECT_EQ(b.WindSpeed10(), 54);
-  EXPECT_NEAR(b.TiltLongInput(), 2.74f, 0.01f);  // the sensor itself did not change
+  EXPECT_NEAR(b.TiltLongInput(), 2.72f, 0.01f);  // the sensor itself did not change
   EXPECT_EQ(b.AuxReading(), 27);
 }
 
