@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/ExtEdit.h"
 #include "link/Waits.h"
@@ -40,7 +41,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text) {
 
 TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* parent)
     : TAdjustmentDialog(session, "KrenJust_Form", kKrenJustCaption, kLiveIntervalMs, parent), prompts_(prompts) {
-  // A window of its own rather than a dialog: it has its own button on the task bar.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
   TabControl1 = new QTabWidget(this);
@@ -173,9 +173,18 @@ TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* pa
   connect(Button2, &QPushButton::clicked, this, &TKrenJust_Form::Button2Click);
   connect(Button1, &QPushButton::clicked, this, &TKrenJust_Form::Button1Click);
   connect(Timer1, &QTimer::timeout, this, &TKrenJust_Form::Timer1Timer);
+  FormCreate();
+}
+
+// A task bar button of its own: without a transient parent the window is not grouped under the
+// main window.
+void TKrenJust_Form::FormCreate() {
+  winId();
+  if (QWindow* w = windowHandle()) w->setTransientParent(nullptr);
 }
 
 void TKrenJust_Form::FormShow() {
+  if (QWindow* w = windowHandle()) w->setTransientParent(nullptr);  // showing sets it again
   ++openings_;
   ShowLevelling(false);  // a levelling cut short by closing left its notice up
   CenterForm(this);

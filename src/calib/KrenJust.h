@@ -30,6 +30,7 @@ class TKrenJust_Form : public TAdjustmentDialog {
  public:
   TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* parent = nullptr);
 
+  void FormCreate();
   void FormShow() override;
   void TabControl1Change();
   void CheckBox1Click();

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include "CalibDialogTest.h"
 #include "calib/KrenJust.h"
@@ -78,6 +79,8 @@ TEST_F(KrenJustTest, OpeningReadsBothBlocksAndTheCutOffAndTheTabsSwitchTheRecord
   SetLive(2.75f, 2, 2.25f, -1);
   Open();
   EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Юстировка кренов платформы"));
+  ASSERT_NE(dlg->windowHandle(), nullptr);
+  EXPECT_EQ(dlg->windowHandle()->transientParent(), nullptr);  // its own task bar button
   EXPECT_EQ(Sent(), (QList<Frame>{R(mem::TiltLongCalibration.addr, 28), R(mem::TiltCrossCalibration.addr, 28),
                                   R(mem::TiltCutOff.addr, 1)}));
   EXPECT_EQ(dlg->TabControl1->currentIndex(), 0);
