@@ -1,12 +1,10 @@
 #include "calib/AzimutJust.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,9 +30,7 @@ void SetColours(QWidget* w, const QColor& background, const QColor& text = {}) {
 }  // namespace
 
 TAzimutJust_Form::TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), prompts_(prompts) {
-  setObjectName(QStringLiteral("AzimutJust_Form"));
-  setWindowTitle(kAzimuthCaption);
+    : TCalibrationWindow(parent, "AzimutJust_Form", kAzimuthCaption), session_(session), prompts_(prompts) {
 
   ExtText1 = MakeExtText(this, "ExtText1", QStringLiteral("#####0.000 "));
   ExtText2 = MakeExtText(this, "ExtText2", kAzimuthPattern);
@@ -116,16 +112,6 @@ TAzimutJust_Form::TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget
 void TAzimutJust_Form::FormCreate() {
   winId();
   if (QWindow* w = windowHandle()) w->setTransientParent(nullptr);
-}
-
-void TAzimutJust_Form::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
-void TAzimutJust_Form::closeEvent(QCloseEvent* event) {
-  FormClose();
-  QWidget::closeEvent(event);
 }
 
 void TAzimutJust_Form::FormShow() {

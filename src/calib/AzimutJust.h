@@ -2,7 +2,6 @@
 // "Юстировка азимута": the slewing angle sensor's two points, which are also the borders of the
 // prohibited slewing zone. Written by "Применить", "OK" and by each capture, after the sensitivity
 // check; the zone text and the live azimuth blink while the instrument reports the zone reached.
-#include <QWidget>
 
 #include "calib/CalibrationForms.h"
 #include "calib/SensorCalibration.h"
@@ -21,15 +20,15 @@ inline const QString kAzimuthSensitivityMessage = QStringLiteral("Чуствит
 inline const QString kCalibrationWriteError = QStringLiteral("Ошибка записи юстировки!");
 inline constexpr int kAzimuthTimerMs = 240;
 
-class TAzimutJust_Form : public QWidget {
+class TAzimutJust_Form : public TCalibrationWindow {
   Q_OBJECT
  public:
   TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget* parent = nullptr);
 
   // handlers, named as in the form
   void FormCreate();
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
   void Timer1Timer();
   void SpinExtEdit6ChangeValue(QObject* Sender, Extended OldValue, Extended NewValue);
   void SpinExtEdit1ChangeValue(QObject* Sender, Extended OldValue, Extended NewValue);
@@ -63,10 +62,6 @@ class TAzimutJust_Form : public QWidget {
  signals:
   // "Дополнительно": the railway crane settings are wanted.
   void RailwaySettingsRequested();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Capture(int point, TSpinExtEdit* edit, float& field);

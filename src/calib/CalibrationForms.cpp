@@ -1,14 +1,32 @@
 #include "calib/CalibrationForms.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QPalette>
 #include <QVariant>
 
 namespace erm {
+
+TCalibrationWindow::TCalibrationWindow(QWidget* parent, const char* objectName, const QString& caption)
+    : QWidget(parent, Qt::Window) {
+  setObjectName(QString::fromLatin1(objectName));
+  setWindowTitle(caption);
+}
+
+void TCalibrationWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TCalibrationWindow::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QWidget::closeEvent(event);
+}
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QWidget>
 
 #include "calib/SensorCalibration.h"
 #include "controls/ExtEdit.h"
@@ -13,9 +14,22 @@
 
 class QGroupBox;
 class QPushButton;
-class QWidget;
 
 namespace erm {
+
+// A modeless calibration window, created once and shown and hidden: its opening steps run each time
+// it is shown (not when it comes back from being minimised), its closing steps when it is closed.
+class TCalibrationWindow : public QWidget {
+  Q_OBJECT
+ public:
+  TCalibrationWindow(QWidget* parent, const char* objectName, const QString& caption);
+  virtual void FormShow() = 0;
+  virtual void FormClose() = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+};
 
 // A changed reading edit turns lime; a changed value edit turns green where a dialog marks them.
 inline const QColor kChangedReadingColor = QColor(0x00, 0xFF, 0x00);

@@ -1,9 +1,7 @@
 #include "calib/DlinaJust1.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,9 +15,7 @@ QString LengthQuestion(int point) {
 }
 
 TDlinaJust1_Form::TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), prompts_(prompts) {
-  setObjectName(QStringLiteral("DlinaJust1_Form"));
-  setWindowTitle(kLengthCaption);
+    : TCalibrationWindow(parent, "DlinaJust1_Form", kLengthCaption), session_(session), prompts_(prompts) {
 
   ExtText1 = MakeExtText(this, "ExtText1", QStringLiteral("#####0.000 V"));
   ExtText2 = MakeExtText(this, "ExtText2", QStringLiteral("##0.00 м"));
@@ -67,16 +63,6 @@ TDlinaJust1_Form::TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget
   connect(SpeedButton2, &QPushButton::clicked, this, &TDlinaJust1_Form::SpeedButton2Click);
   connect(Button1, &QPushButton::clicked, this, &TDlinaJust1_Form::Button1Click);
   connect(Timer1, &QTimer::timeout, this, &TDlinaJust1_Form::Timer1Timer);
-}
-
-void TDlinaJust1_Form::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
-void TDlinaJust1_Form::closeEvent(QCloseEvent* event) {
-  FormClose();
-  QWidget::closeEvent(event);
 }
 
 void TDlinaJust1_Form::FormShow() {

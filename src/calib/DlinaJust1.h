@@ -2,8 +2,7 @@
 // "Юстировка длины стрелы": the boom length sensor's two points. There is no apply button: the
 // dialog's timer writes every change a fraction of a second after it was made, and closing the
 // dialog writes a change no tick has written yet.
-#include <QWidget>
-
+#include "calib/CalibrationForms.h"
 #include "calib/SensorCalibration.h"
 #include "controls/ExtEdit.h"
 #include "mainwin/Prompts.h"
@@ -20,14 +19,14 @@ QString LengthQuestion(int point);
 
 inline constexpr int kLengthTimerMs = 250;
 
-class TDlinaJust1_Form : public QWidget {
+class TDlinaJust1_Form : public TCalibrationWindow {
   Q_OBJECT
  public:
   TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget* parent = nullptr);
 
   // handlers, named as in the form
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
   void Timer1Timer();
   void SpinExtEdit6ChangeValue(QObject* Sender, Extended OldValue, Extended NewValue);
   void SpinExtEdit8ChangeValue(QObject* Sender, Extended OldValue, Extended NewValue);
@@ -49,10 +48,6 @@ class TDlinaJust1_Form : public QWidget {
   QPushButton* SpeedButton2;
   QPushButton* Button1;
   QTimer* Timer1;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Capture(int point, TSpinExtEdit* edit);

@@ -36,4 +36,21 @@ bool SensitivityAccepted(long double reading1, long double reading2, float thres
   return std::isfinite(s) && s >= threshold;
 }
 
+uint32_t LengthPointAddress(int k) { return mem::LengthPointReadings.addr + uint32_t(k) * sizeof(float); }
+
+bool ReadLengthPoint(int k, float& reading) {
+  if (!IsLengthPointIndex(k)) return false;
+  std::array<uint8_t, sizeof(float)> b{};
+  if (!ReadMemory(LengthPointAddress(k), b.data(), uint32_t(b.size()))) return false;
+  reading = GetF32(b, 0);
+  return true;
+}
+
+bool WriteLengthPoint(int k, float reading) {
+  if (!IsLengthPointIndex(k)) return false;
+  std::array<uint8_t, sizeof(float)> b{};
+  PutF32(b, 0, reading);
+  return WriteMemory(LengthPointAddress(k), b.data(), uint32_t(b.size()));
+}
+
 }  // namespace erm

@@ -53,4 +53,15 @@ bool SensitivityAccepted(long double reading1, long double reading2, float thres
 
 inline constexpr float kSensitivityThreshold = 0.3f;  // azimuth and platform tilt
 
+// LengthPointReadings (0x7ec0): for each adjustment record index k = 0..23, the length sensor's
+// reading at the boom length of the charts that use record k. Used with a telescopic boom instead of
+// the two-point length block.
+inline constexpr int kLengthPointCount = 24;
+inline constexpr bool IsLengthPointIndex(int k) { return k >= 0 && k < kLengthPointCount; }
+uint32_t LengthPointAddress(int k);
+// One entry, 4 bytes. An index outside 0..23 names no entry: nothing is read or written and the
+// result is false. A failed read leaves reading as it was.
+bool ReadLengthPoint(int k, float& reading);
+bool WriteLengthPoint(int k, float reading);
+
 }  // namespace erm

@@ -2,6 +2,7 @@
 
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
+#include "calib/DlinaJust2.h"
 #include "calib/JustWind.h"
 #include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
@@ -37,6 +38,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   });
   main.RegisterForm(new TTarvik2_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
+  main.RegisterForm(new TDlinaJust2_Form(session, Prompts(), &main));
   main.RegisterForm(new TJustWind_Form(session, Prompts(), &main));
 }
 

@@ -31,6 +31,7 @@
 
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
+#include "calib/DlinaJust2.h"
 #include "calib/JustWind.h"
 #include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
@@ -770,7 +771,12 @@ void TMaxVes_Form::N7Click() {
     selector = 0;
     WriteMemory(mem::LengthMethodSelector.addr, &selector, 1);
   }
-  if (selector != 0) ShowOrRaise(FindForm<TDlinaJust1_Form>());
+  if (selector != 0) {
+    ShowOrRaise(FindForm<TDlinaJust1_Form>());
+  } else if (auto* telescoping = FindForm<TDlinaJust2_Form>()) {
+    ShowOrRaise(telescoping);
+    telescoping->ShowMode(ChartEditor().ModeForLengthDialog());
+  }
 }
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }

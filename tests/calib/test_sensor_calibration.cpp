@@ -127,3 +127,21 @@ TEST(Sensitivity, AcceptedOnlyForANumberNotBelowTheThreshold) {
         << double(c.r1) << " " << double(c.r2);
   }
 }
+
+TEST_F(SensorCalibrationLink, LengthPointsAreFourBytesEachAndOnlyTwentyFourOfThem) {
+  vi.Poke(LengthPointAddress(23), {0x00, 0x00, 0x80, 0x40});  // 4.0
+  float reading = -1;
+  ASSERT_TRUE(ReadLengthPoint(23, reading));
+  EXPECT_EQ(reading, 4.0f);
+  ASSERT_TRUE(WriteLengthPoint(1, 2.5f));
+  EXPECT_EQ(vi.Peek(0x7EC4, 4).toHex(' '), QByteArray("00 00 20 40"));
+  EXPECT_EQ(LengthPointAddress(23) + 4, mem::LengthPointReadings.end());
+
+  vi.ClearWireLog();
+  for (int k : {-1, 24, 0xFF}) {
+    EXPECT_FALSE(ReadLengthPoint(k, reading)) << k;
+    EXPECT_FALSE(WriteLengthPoint(k, 1.0f)) << k;
+  }
+  EXPECT_EQ(reading, 4.0f);
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
+}
