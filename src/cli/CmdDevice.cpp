@@ -138,6 +138,7 @@ int RunInfo(Context& ctx) {
 
 int RunBackup(Context& ctx) {
   if (ctx.args.size() != 1) return UsageError(ctx, "backup needs FILE");
+  if (ctx.args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
   TDeviceImage image;
   ConnectResult r;
   if (!ConnectDevice(ctx, image, r)) return kExitFailed;
@@ -166,6 +167,7 @@ int RunRestore(Context& ctx) {
   QStringList args = ctx.args;
   const bool yes = args.removeAll("--yes") > 0;
   if (args.size() != 1) return UsageError(ctx, "restore needs FILE");
+  if (args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
   if (!yes && !isatty(STDIN_FILENO))
     return UsageError(ctx, "restore asks before it replaces the adjustment; without a terminal give --yes");
   const QString file = args[0];

@@ -75,6 +75,7 @@ int RunDump(Context& ctx) {
   QString problem;
   if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
   if (len == 0) return UsageError(ctx, "nothing to dump: LEN is 0");
+  if (ctx.args[2].isEmpty()) return UsageError(ctx, "FILE is empty");
   if (!ConnectForCommand(ctx)) return kExitFailed;
   bool ok = false;
   {

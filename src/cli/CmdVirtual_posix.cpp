@@ -11,6 +11,7 @@ namespace erm::cli {
 namespace {
 
 int RunVirtual(Context& ctx) {
+  if (!ctx.namedPorts.isEmpty()) return UsageError(ctx, "virtual makes a pty of its own: --port does not apply");
   QString profile = "telescopic";
   bool pace = false;
   for (int i = 0; i < ctx.args.size(); ++i) {

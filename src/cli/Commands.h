@@ -38,7 +38,8 @@ struct Registrar {
 // Prints the message and the usage on stderr; returns kExitUsage.
 int UsageError(Context& ctx, const QString& message);
 
-// Decimal or 0x-hex, without sign; false when the text is not such a number or exceeds 32 bits.
+// Decimal or 0x-hex digits, nothing else (no sign, no blanks); false when the text is not such a
+// number or exceeds 32 bits.
 bool ParseNumber(const QString& text, uint32_t& value);
 
 // Finds the instrument: only the named ports when --port was given, otherwise the USB restart and

@@ -1,8 +1,13 @@
 // ermctl: the command-line companion of the service tool. It speaks to the instrument through the
 // same link and core procedures as the window program.
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "cli/Commands.h"
 #include "link/Discovery.h"
@@ -35,15 +40,31 @@ int UsageError(Context& ctx, const QString& message) {
 }
 
 bool ParseNumber(const QString& text, uint32_t& value) {
+  // Digits only: Qt's own conversion would also take a sign after "0x" and blanks at one end only.
+  static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+  static const QRegularExpression hex(QStringLiteral("^0[xX]([0-9A-Fa-f]+)$"));
   bool ok = false;
   qulonglong v = 0;
-  if (text.startsWith("0x") || text.startsWith("0X"))
-    v = text.mid(2).toULongLong(&ok, 16);
-  else if (!text.isEmpty() && text[0].isDigit())
+  if (const QRegularExpressionMatch m = hex.match(text); m.hasMatch())
+    v = m.captured(1).toULongLong(&ok, 16);
+  else if (decimal.match(text).hasMatch())
     v = text.toULongLong(&ok, 10);
   if (!ok || v > 0xFFFFFFFFull) return false;
   value = uint32_t(v);
   return true;
+}
+
+// A named port that is a file or a folder would only end in "Прибор не найден!"; say what it is.
+// Names that are not paths (Windows' "COM7") are left to the search.
+static QString NotASerialPort(const QString& name) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  if (::stat(QFile::encodeName(name).constData(), &st) == 0 && !S_ISCHR(st.st_mode))
+    return name + QStringLiteral(": это не последовательный порт");
+#else
+  Q_UNUSED(name);
+#endif
+  return {};
 }
 
 bool ConnectForCommand(Context& ctx, QString* port) {
@@ -113,6 +134,12 @@ int main(int argc, char** argv) {
     }
   }
   if (args.isEmpty()) return UsageError(ctx, "no command given");
+  for (const QString& port : ctx.namedPorts) {
+    if (const QString problem = NotASerialPort(port); !problem.isEmpty()) {
+      err << "ermctl: " << problem << "\n";
+      return kExitFailed;
+    }
+  }
   if (args.first() == "--help" || args.first() == "help") {
     PrintUsage(out);
     return kExitOk;

@@ -55,6 +55,10 @@ TEST_F(CliLink, UsageErrorsExitWithTwoAndPrintTheUsage) {
       {"read", "0x7000"},         {"read", "0x", "4"},       {"read", "12z", "4"},
       {"read", "-1", "4"},        {"read", "0x1000000", "1"}, {"dump", "0", "0", "f.bin"},
       {"frobnicate"},             {},                         {"--port"},
+      // one rule for every number: digits only, whichever end a blank is at
+      {"read", " 5", "4"},        {"read", "5", "4 "},        {"read", "0x+1", "1"},
+      {"read", "+5", "4"},        {"dump", "0", "1", ""},     {"backup", ""},
+      {"restore", "", "--yes"},   {"--port", "/dev/null", "virtual"},
   };
   for (const QStringList& args : cases) {
     const CliResult r = RunErmctl(args);
@@ -63,6 +67,19 @@ TEST_F(CliLink, UsageErrorsExitWithTwoAndPrintTheUsage) {
     EXPECT_TRUE(r.out.isEmpty());
   }
   EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
+}
+
+TEST_F(CliLink, PortThatIsAFileOrAFolderIsNamedAsSuch) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("notes.txt");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  for (const QString& name : {file, dir.path()}) {
+    const CliResult r = RunErmctl({"--port", name, "read", "0", "1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), ("ermctl: " + name + ": это не последовательный порт\n").toStdString());
+  }
 }
 
 TEST_F(CliLink, NoInstrumentOnTheNamedPortIsNotFound) {
