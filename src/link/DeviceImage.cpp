@@ -41,85 +41,8 @@ CraneType CraneTypeOf(uint16_t flags) {
   return CraneType::PipeLayer;
 }
 
-// ---- TCraneConfig ---------------------------------------------------------------------------------------
-TCraneConfig TCraneConfig::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TCraneConfig c;
-  c.BoomLengthInputs = b[0];
-  c.OutreachInputs = b[1];
-  c.ForceInputs = b[2];
-  c.RodPressureInputs = b[3];
-  c.AzimuthInputs = b[4];
-  c.TiltLongInputs = b[5];
-  c.TiltCrossInputs = b[6];
-  c.Reserved = b[7];
-  c.ReferenceInputs = b[8];
-  c.ReferenceVoltage = GetF32(b, 9);
-  c.OutreachOnForceCoeff = GetF32(b, 13);
-  c.ForceOnOutreachCoeff = GetF32(b, 17);
-  c.ForceSensorOffset = GetF32(b, 21);
-  c.RodCoefficient = GetF32(b, 25);
-  return c;
-}
-
-void TCraneConfig::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  b[0] = BoomLengthInputs;
-  b[1] = OutreachInputs;
-  b[2] = ForceInputs;
-  b[3] = RodPressureInputs;
-  b[4] = AzimuthInputs;
-  b[5] = TiltLongInputs;
-  b[6] = TiltCrossInputs;
-  b[7] = Reserved;
-  b[8] = ReferenceInputs;
-  PutF32(b, 9, ReferenceVoltage);
-  PutF32(b, 13, OutreachOnForceCoeff);
-  PutF32(b, 17, ForceOnOutreachCoeff);
-  PutF32(b, 21, ForceSensorOffset);
-  PutF32(b, 25, RodCoefficient);
-}
-
-// ---- TCutOffDelays --------------------------------------------------------------------------------------
-TCutOffDelays TCutOffDelays::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  return {b[0], b[1]};
-}
-
-void TCutOffDelays::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  b[0] = OverloadDelay;
-  b[1] = CoordinateDelay;
-}
-
 // ---- TModeRecord / TModeTable ---------------------------------------------------------------------------
 bool IsValidModeNo(int modeNo) { return (modeNo >= 1 && modeNo <= 7) || (modeNo >= 11 && modeNo <= 17); }
-
-TModeRecord TModeRecord::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TModeRecord r;
-  r.ModeNo = b[0];
-  r.AdjustIndex = b[1];
-  r.BoomLength = GetF32(b, 2);
-  for (size_t i = 0; i < r.Points.size(); ++i) {
-    r.Points[i].Outreach = GetF32(b, 6 + 8 * i);
-    r.Points[i].Load = GetF32(b, 10 + 8 * i);
-  }
-  std::copy_n(b.begin() + 38, r.Notes.size(), r.Notes.begin());
-  return r;
-}
-
-void TModeRecord::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  b[0] = ModeNo;
-  b[1] = AdjustIndex;
-  PutF32(b, 2, BoomLength);
-  for (size_t i = 0; i < Points.size(); ++i) {
-    PutF32(b, 6 + 8 * i, Points[i].Outreach);
-    PutF32(b, 10 + 8 * i, Points[i].Load);
-  }
-  std::copy(Notes.begin(), Notes.end(), b.begin() + 38);
-}
 
 bool TModeRecord::IsValid() const {
   if (!IsValidModeNo(ModeNo)) return false;
@@ -138,27 +61,8 @@ bool TModeRecord::IsValid() const {
 QString TModeRecord::NotesText() const { return TextFromChars(Notes); }
 void TModeRecord::SetNotesText(const QString& text) { TextToChars(text, Notes); }
 
-TModeTable TModeTable::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TModeTable t;
-  t.RecordCount = b[0];
-  t.MaxModeNo = b[1];
-  for (size_t k = 0; k < t.Records.size(); ++k)
-    t.Records[k] = TModeRecord::FromBytes(b.subspan(2 + TModeRecord::Size * k, TModeRecord::Size));
-  return t;
-}
-
-void TModeTable::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  b[0] = RecordCount;
-  b[1] = MaxModeNo;
-  for (size_t k = 0; k < Records.size(); ++k)
-    Records[k].ToBytes(b.subspan(2 + TModeRecord::Size * k, TModeRecord::Size));
-}
-
 // ---- TAdjustmentTable -----------------------------------------------------------------------------------
 namespace {
-constexpr size_t kPointSize = 20;
 constexpr int kPointFields = 5;
 }  // namespace
 
@@ -175,20 +79,6 @@ float& TAdjustmentPoint::Field(int f) {
 
 float TAdjustmentPoint::Field(int f) const { return const_cast<TAdjustmentPoint*>(this)->Field(f); }
 
-TAdjustmentRecord TAdjustmentRecord::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TAdjustmentRecord r;
-  for (size_t n = 0; n < r.Points.size(); ++n)
-    for (int f = 0; f < kPointFields; ++f) r.Points[n].Field(f) = GetF32(b, kPointSize * n + 4 * size_t(f));
-  return r;
-}
-
-void TAdjustmentRecord::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  for (size_t n = 0; n < Points.size(); ++n)
-    for (int f = 0; f < kPointFields; ++f) PutF32(b, kPointSize * n + 4 * size_t(f), Points[n].Field(f));
-}
-
 bool TAdjustmentRecord::IsUsable() const {
   // The voltages come from edits with a few decimals and are stored as floats, so 1.05 - 1.00 is
   // 0.0499999... in single precision. A margin far below the sensors' resolution keeps a step typed
@@ -200,48 +90,12 @@ bool TAdjustmentRecord::IsUsable() const {
          double(Points[3].SensorVolts) - s1 >= 0.15 - kMargin;
 }
 
-TAdjustmentTable TAdjustmentTable::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  TAdjustmentTable t;
-  for (size_t k = 0; k < t.Records.size(); ++k)
-    t.Records[k] = TAdjustmentRecord::FromBytes(b.subspan(TAdjustmentRecord::Size * k, TAdjustmentRecord::Size));
-  return t;
-}
-
-void TAdjustmentTable::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  for (size_t k = 0; k < Records.size(); ++k)
-    Records[k].ToBytes(b.subspan(TAdjustmentRecord::Size * k, TAdjustmentRecord::Size));
-}
-
 uint32_t TAdjustmentTable::FieldAddress(int k, int n, int f) {
   Q_ASSERT(k >= 0 && k < 24 && n >= 1 && n <= 4 && f >= 0 && f < kPointFields);
-  return mem::AdjustmentTable.addr + uint32_t(TAdjustmentRecord::Size) * uint32_t(k) +
-         uint32_t(kPointSize) * uint32_t(n - 1) + 4u * uint32_t(f);
-}
-
-// ---- TTiltCapacityReduction ----------------------------------------------------------------------------
-TTiltCapacityReduction TTiltCapacityReduction::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  return {GetF32(b, 0), GetF32(b, 4)};
-}
-
-void TTiltCapacityReduction::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  PutF32(b, 0, PerDegreeLong);
-  PutF32(b, 4, PerDegreeCross);
-}
-
-// ---- TLoggerTag -----------------------------------------------------------------------------------------
-TLoggerTag TLoggerTag::FromBytes(ConstBytes b) {
-  CheckSize(b.size(), Size);
-  return {GetU32(b, 0), b[4]};
-}
-
-void TLoggerTag::ToBytes(Bytes b) const {
-  CheckSize(b.size(), Size);
-  PutU32(b, 0, Value);
-  b[4] = Crc;
+  static constexpr auto point = FieldDescs<TAdjustmentPoint>();
+  return erm::FieldAddress(mem::AdjustmentTable, point[size_t(f)],
+                      uint32_t(k) * uint32_t(TAdjustmentRecord::Size / TAdjustmentPoint::Size) + uint32_t(n - 1),
+                      uint32_t(TAdjustmentPoint::Size));
 }
 
 namespace {

@@ -168,8 +168,19 @@ struct TCraneConfig {
   float RodCoefficient = 0;
 
   static constexpr size_t Size = 29;
-  static TCraneConfig FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    using C = TCraneConfig;
+    return std::tuple{Field("BoomLengthInputs", 0, &C::BoomLengthInputs), Field("OutreachInputs", 1, &C::OutreachInputs),
+                      Field("ForceInputs", 2, &C::ForceInputs), Field("RodPressureInputs", 3, &C::RodPressureInputs),
+                      Field("AzimuthInputs", 4, &C::AzimuthInputs), Field("TiltLongInputs", 5, &C::TiltLongInputs),
+                      Field("TiltCrossInputs", 6, &C::TiltCrossInputs), Field("Reserved", 7, &C::Reserved),
+                      Field("ReferenceInputs", 8, &C::ReferenceInputs), Field("ReferenceVoltage", 9, &C::ReferenceVoltage),
+                      Field("OutreachOnForceCoeff", 13, &C::OutreachOnForceCoeff),
+                      Field("ForceOnOutreachCoeff", 17, &C::ForceOnOutreachCoeff),
+                      Field("ForceSensorOffset", 21, &C::ForceSensorOffset), Field("RodCoefficient", 25, &C::RodCoefficient)};
+  }
+  static TCraneConfig FromBytes(ConstBytes b) { return ReadRecord<TCraneConfig>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
 };
 
 // ---- CutOffDelays: 2 bytes at 0x7e3d, tenths of a second ---------------------------------------------
@@ -177,14 +188,22 @@ struct TCutOffDelays {
   uint8_t OverloadDelay = 0;
   uint8_t CoordinateDelay = 0;
   static constexpr size_t Size = 2;
-  static TCutOffDelays FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    return std::tuple{Field("OverloadDelay", 0, &TCutOffDelays::OverloadDelay),
+                      Field("CoordinateDelay", 1, &TCutOffDelays::CoordinateDelay)};
+  }
+  static TCutOffDelays FromBytes(ConstBytes b) { return ReadRecord<TCutOffDelays>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
 };
 
 // ---- TModeTable / TModeRecord: load charts, 1490 bytes at 0x77a3 -------------------------------------
 struct TChartPoint {
   float Outreach = 0;  // m
   float Load = 0;      // t
+  static constexpr size_t Size = 8;
+  static constexpr auto Fields() {
+    return std::tuple{Field("Outreach", 0, &TChartPoint::Outreach), Field("Load", 4, &TChartPoint::Load)};
+  }
 };
 
 struct TModeRecord {
@@ -195,8 +214,14 @@ struct TModeRecord {
   std::array<uint8_t, 24> Notes{};  // cp1251, zero-filled; 24 characters leave no zero byte
 
   static constexpr size_t Size = 62;
-  static TModeRecord FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    using M = TModeRecord;
+    return std::tuple{Field("ModeNo", 0, &M::ModeNo), Field("AdjustIndex", 1, &M::AdjustIndex),
+                      Field("BoomLength", 2, &M::BoomLength), Records("Points", 6, &M::Points),
+                      Field("Notes", 38, &M::Notes)};
+  }
+  static TModeRecord FromBytes(ConstBytes b) { return ReadRecord<TModeRecord>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
   bool IsValid() const;  // the six rules of a valid record
   QString NotesText() const;
   void SetNotesText(const QString& text);  // cut to 24 characters
@@ -211,8 +236,12 @@ struct TModeTable {
 
   static constexpr size_t Size = 1490;
   static constexpr int kMaxRecords = 24;
-  static TModeTable FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    return std::tuple{Field("RecordCount", 0, &TModeTable::RecordCount), Field("MaxModeNo", 1, &TModeTable::MaxModeNo),
+                      erm::Records("Records", 2, &TModeTable::Records)};
+  }
+  static TModeTable FromBytes(ConstBytes b) { return ReadRecord<TModeTable>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
 };
 
 // ---- TAdjustmentTable: outreach and force calibration, 1920 bytes at 0x7004 ---------------------------
@@ -224,21 +253,30 @@ struct TAdjustmentPoint {
   float Deflection = 0;
   float& Field(int f);  // 0..4 in the order above
   float Field(int f) const;
+  static constexpr size_t Size = 20;
+  static constexpr auto Fields() {
+    using P = TAdjustmentPoint;  // erm:: because the member Field(int) hides the describing one here
+    return std::tuple{erm::Field("SensorVolts", 0, &P::SensorVolts), erm::Field("Outreach", 4, &P::Outreach),
+                      erm::Field("ForceZero", 8, &P::ForceZero), erm::Field("ForceSensitivity", 12, &P::ForceSensitivity),
+                      erm::Field("Deflection", 16, &P::Deflection)};
+  }
 };
 
 struct TAdjustmentRecord {
   std::array<TAdjustmentPoint, 4> Points{};
   static constexpr size_t Size = 80;
-  static TAdjustmentRecord FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() { return std::tuple{Records("Points", 0, &TAdjustmentRecord::Points)}; }
+  static TAdjustmentRecord FromBytes(ConstBytes b) { return ReadRecord<TAdjustmentRecord>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
   bool IsUsable() const;  // sensor voltages rise enough from the first point to draw curves
 };
 
 struct TAdjustmentTable {
   std::array<TAdjustmentRecord, 24> Records{};
   static constexpr size_t Size = 1920;
-  static TAdjustmentTable FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() { return std::tuple{erm::Records("Records", 0, &TAdjustmentTable::Records)}; }
+  static TAdjustmentTable FromBytes(ConstBytes b) { return ReadRecord<TAdjustmentTable>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
   // device address of field f (0..4) of point n (1..4) of record k (0..23)
   static uint32_t FieldAddress(int k, int n, int f);
 };
@@ -249,8 +287,12 @@ struct TTiltCapacityReduction {
   float PerDegreeLong = 0;   // capacity fraction lost per degree of longitudinal tilt
   float PerDegreeCross = 0;  // ... of transverse tilt
   static constexpr size_t Size = 8;
-  static TTiltCapacityReduction FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    return std::tuple{Field("PerDegreeLong", 0, &TTiltCapacityReduction::PerDegreeLong),
+                      Field("PerDegreeCross", 4, &TTiltCapacityReduction::PerDegreeCross)};
+  }
+  static TTiltCapacityReduction FromBytes(ConstBytes b) { return ReadRecord<TTiltCapacityReduction>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
 };
 
 // ---- TRailwaySettings: 9 bytes at 0x7ead, the mode chosen by azimuth on a railway crane -------------
@@ -271,8 +313,11 @@ struct TLoggerTag {
   uint32_t Value = 0;
   uint8_t Crc = 0;
   static constexpr size_t Size = 5;
-  static TLoggerTag FromBytes(ConstBytes b);
-  void ToBytes(Bytes b) const;
+  static constexpr auto Fields() {
+    return std::tuple{Field("Value", 0, &TLoggerTag::Value), Field("Crc", 4, &TLoggerTag::Crc)};
+  }
+  static TLoggerTag FromBytes(ConstBytes b) { return ReadRecord<TLoggerTag>(b); }
+  void ToBytes(Bytes b) const { WriteRecord(*this, b); }
   static TLoggerTag Make(uint32_t value);  // with the right Crc
   bool CrcOk() const;
 };

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -26,7 +27,7 @@
 
 namespace erm {
 
-enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars };
+enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars, Records };
 
 constexpr uint32_t FieldTypeSize(FieldType t) {
   switch (t) {
@@ -37,7 +38,8 @@ constexpr uint32_t FieldTypeSize(FieldType t) {
     case FieldType::U24: return 3;
     case FieldType::U32:
     case FieldType::F32: return 4;
-    case FieldType::Chars: return 0;  // the size of the array member
+    case FieldType::Chars:
+    case FieldType::Records: return 0;  // the size of the array member
   }
   return 0;
 }
@@ -122,6 +124,25 @@ constexpr TField<R, T> Field(const char* name, uint32_t offset, T R::*member,
   return {{name, offset, type, size}, member};
 }
 
+// An array of N records of type Sub inside R (the points of a load chart, the records of a table),
+// each Sub::Size bytes, the first at offset. Sub describes its own fields.
+template <class R, class Sub, size_t N>
+struct TRecordsField {
+  TFieldDesc desc;
+  std::array<Sub, N> R::*member;
+  static constexpr bool kNested = true;
+  using Element = Sub;
+  static constexpr size_t kCount = N;
+
+  void Read(R& r, ConstBytes b) const;
+  void Write(const R& r, Bytes b) const;
+};
+
+template <class R, class Sub, size_t N>
+constexpr TRecordsField<R, Sub, N> Records(const char* name, uint32_t offset, std::array<Sub, N> R::*member) {
+  return {{name, offset, FieldType::Records, uint32_t(N * Sub::Size)}, member};
+}
+
 // Reads every described field of R from b (b must hold R::Size bytes); bytes that no field covers
 // are not looked at, so a record that keeps them does so in a raw member of its own.
 template <class R>
@@ -137,6 +158,41 @@ R ReadRecord(ConstBytes b) {
 template <class R>
 void WriteRecord(const R& r, Bytes b) {
   std::apply([&](const auto&... f) { (f.Write(r, b), ...); }, R::Fields());
+}
+
+template <class R, class Sub, size_t N>
+void TRecordsField<R, Sub, N>::Read(R& r, ConstBytes b) const {
+  for (size_t i = 0; i < N; ++i) ReadFields((r.*member)[i], b.subspan(desc.offset + i * Sub::Size, Sub::Size));
+}
+template <class R, class Sub, size_t N>
+void TRecordsField<R, Sub, N>::Write(const R& r, Bytes b) const {
+  for (size_t i = 0; i < N; ++i) WriteRecord((r.*member)[i], b.subspan(desc.offset + i * Sub::Size, Sub::Size));
+}
+
+// Calls f(path, desc) for every leaf field of R, nested records unfolded: the path names the field
+// as "Points[2].Load" (elements counted from 1, as the engineer counts points and records) and the
+// desc's offset counts from the start of R, plus base.
+template <class R, class F>
+void ForEachLeafField(F&& f, const std::string& prefix = {}, uint32_t base = 0) {
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              using Field = std::remove_cvref_t<decltype(field)>;
+              if constexpr (requires { Field::kNested; }) {
+                for (size_t i = 0; i < Field::kCount; ++i)
+                  ForEachLeafField<typename Field::Element>(
+                      f, prefix + field.desc.name + "[" + std::to_string(i + 1) + "].",
+                      base + field.desc.offset + uint32_t(i * Field::Element::Size));
+              } else {
+                TFieldDesc d = field.desc;
+                d.offset += base;
+                f(prefix + d.name, d);
+              }
+            }(),
+            ...);
+      },
+      R::Fields());
 }
 
 // The description of the field of R bound to member m.

@@ -163,5 +163,28 @@ TEST(Fields, OneDescriptionReadsWritesAndAddresses) {
   EXPECT_EQ(FieldAt<TSample>(3), nullptr);
 }
 
+TEST(Fields, NestedRecordsUnfoldIntoNamedLeavesAtTheirOffsets) {
+  std::vector<std::pair<std::string, TFieldDesc>> leaves;
+  ForEachLeafField<TModeRecord>([&](const std::string& path, const TFieldDesc& d) { leaves.emplace_back(path, d); });
+  ASSERT_EQ(leaves.size(), 12u);  // mode, adjustment, boom, 4 x (outreach, load), notes
+  EXPECT_EQ(leaves[6].first, "Points[2].Load");
+  EXPECT_EQ(leaves[6].second.offset, 6u + 8 + 4);
+  EXPECT_EQ(leaves[11].first, "Notes");
+  EXPECT_EQ(leaves[11].second.size, 24u);
+
+  uint32_t covered = 0;
+  ForEachLeafField<TModeTable>([&](const std::string&, const TFieldDesc& d) { covered += d.size; });
+  EXPECT_EQ(covered, uint32_t(TModeTable::Size)) << "every byte of the table is some field";
+
+  // a nested record reads and writes through its element's fields
+  std::array<uint8_t, TModeRecord::Size> bytes{};
+  TModeRecord r;
+  r.Points[2].Load = 2.5f;
+  r.ToBytes(bytes);
+  EXPECT_EQ(GetF32(bytes, 6 + 2 * 8 + 4), 2.5f);
+  EXPECT_EQ(TModeRecord::FromBytes(bytes).Points[2].Load, 2.5f);
+  EXPECT_EQ(TAdjustmentTable::FieldAddress(5, 3, 3), 0x7004u + 80 * 5 + 20 * 2 + 12);
+}
+
 }  // namespace
 }  // namespace erm
