@@ -16,6 +16,11 @@ inline double Rad(double deg) { return deg * kPi / 180.0; }
 // Boom angle sensor: about 1.0 V at 69.9 degrees of elevation, about 4.0 V at 8.6 degrees.
 inline float OutreachSensorVolts(double elevationRad) { return float((1.22 - elevationRad) * 2.81 + 1.0); }
 
+// Boom length sensor on the cable reel of a telescopic boom: 1 V fully retracted at 9.75 m, 4 m per
+// volt. Fixed booms have none.
+inline float LengthSensorVolts(double lengthM) { return float(1.0 + (lengthM - 9.75) / 4.0); }
+// Azimuth sensor: 0 to 5 V over a full turn.
+inline float AzimuthSensorVolts(double azimuthDeg) { return float(azimuthDeg / 72.0); }
 // Tilt sensors: 2.5 V with the sensor level, 0.2 V per degree of tilt.
 inline float TiltSensorVolts(double tiltDeg) { return float(2.5 + 0.2 * tiltDeg); }
 // Anemometer: one revolution per second for each 1.5 m/s of wind.

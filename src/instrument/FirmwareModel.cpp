@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "charts/Curves.h"
 #include "instrument/CraneGeometry.h"
@@ -122,6 +124,33 @@ float CapacityFor(const Tables& t, const Evaluation& e, float boomLength, float 
   if (!e.calibrated) return 0.0f;
   const TModeRecord chart = BlendModeRecord(t.img, e.applied.record, boomLength);
   return float(std::max(0.0, Finite(CapacityAt(t.img, chart, outreach))));
+}
+
+// ---- the boom length from its sensor ---------------------------------------------------------------------
+// With the telescoping method (selector 0) the instrument takes the length from the readings stored
+// for the selected mode's charts: straight lines through the charts' (reading, length) pairs in
+// reading order, continued beyond the first and the last. A mode with fewer than two usable pairs,
+// and the two-point method, use the two-point length block.
+double BoomLengthAt(const Memory& mem, const Tables& t, int mode, double reading) {
+  if (mem[mem::LengthMethodSelector.addr] != 0) return CalibrationValue(t.length, reading);
+  std::vector<std::pair<double, double>> points;  // reading, length
+  const TModeTable& table = t.img.ModeTable;
+  for (int k = 0; k < std::min<int>(table.RecordCount, TModeTable::kMaxRecords); ++k) {
+    const TModeRecord& r = table.Records[size_t(k)];
+    if (r.ModeNo != mode || !IsLengthPointIndex(r.AdjustIndex) || !std::isfinite(r.BoomLength)) continue;
+    const float v = GetF32(Span(mem, mem::LengthPointReadings), sizeof(float) * r.AdjustIndex);
+    if (std::isfinite(v)) points.emplace_back(v, r.BoomLength);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](const auto& a, const auto& b) { return std::fabs(a.first - b.first) < 1e-6; }),
+               points.end());
+  if (points.size() < 2) return CalibrationValue(t.length, reading);
+  size_t i = 1;
+  while (i + 1 < points.size() && reading > points[i].first) ++i;
+  const auto& [r0, l0] = points[i - 1];
+  const auto& [r1, l1] = points[i];
+  return l0 + (l1 - l0) / (r1 - r0) * (reading - r0);
 }
 
 double Wrap360(double deg) {
@@ -246,13 +275,15 @@ void FirmwareModel::WriteMotionInputs(Memory& mem) const {
   const double loadVolts = now.calibrated ? now.force.zero + double(load) * (double(now.force.oneTonne) - now.force.zero)
                                           : (relative ? 0.0 : offset);
 
-  live.SetCompact(live::BoomLengthInput, float(CalibrationReading(t.length, boomLength)));
+  // The length and azimuth sensors follow their own laws too: a calibration the PC writes changes
+  // what the instrument reports from them, as on a crane.
+  live.SetCompact(live::BoomLengthInput, telescopic ? LengthSensorVolts(boomLength) : -1.0f);
   live.SetCompact(live::OutreachInput, outreachVolts);
   live.SetCompact(live::ForceInput, float(loadVolts + (relative ? offset : 0.0)));
   live.SetCompact(live::Force2Input, (t.flags & CraneFlags::AuxForceUsed) ? float(offset + 0.02 * load) : -1.0f);
   const double azimuth = 180.0 + 150.0 * std::sin(2 * kPi * time / 240.0);
   live.SetCompact(live::AzimuthInput,
-                  (t.flags & CraneFlags::AzimuthSensor) ? float(CalibrationReading(t.azimuth, azimuth)) : -1.0f);
+                  (t.flags & CraneFlags::AzimuthSensor) ? AzimuthSensorVolts(azimuth) : -1.0f);
   // The tilt and wind sensors follow their own laws, so a calibration written by the PC changes what
   // the instrument reports from them, and levelling has the sensors' mounting errors to take out.
   const double tiltLong = 0.25 * std::sin(2 * kPi * time / 53.0);
@@ -282,7 +313,7 @@ void FirmwareModel::Refresh(Memory& mem, int elapsedMs) {
   Tables t = ReadTables(mem, live);
   live.SetU16(live::Flags, t.flags);
 
-  const float boomLength = float(Finite(CalibrationValue(t.length, live.BoomLengthInput())));
+  const float boomLength = float(Finite(BoomLengthAt(mem, t, live.SelectedMode(), live.BoomLengthInput())));
   // Telescoping: the boom length changes faster than 0.1 m/s.
   uint8_t status = live.StatusBits();
   if ((t.flags & CraneFlags::TelescopicBoom) && haveLastBoomLength_ && elapsedMs > 0) {

@@ -141,7 +141,9 @@ TCraneConfig Config(bool lengthSensor, bool rodSensor, bool azimuthSensor, float
 
 // Azimuth sensor: 0..5 V over a full turn. The two points are the borders of the prohibited zone over
 // the driver's cab (315 to 45 degrees through 0).
-TSensorCalibration AzimuthCalibration() { return Calibration(0.625f, 45.0f, 4.375f, 315.0f, 45.0f, 315.0f); }
+TSensorCalibration AzimuthCalibration() {
+  return Calibration(AzimuthSensorVolts(45), 45.0f, AzimuthSensorVolts(315), 315.0f, 45.0f, 315.0f);
+}
 // Tilt sensors at -5 and 5 degrees; greatest permitted tilt 3 degrees.
 TSensorCalibration TiltCalibration() {
   return Calibration(TiltSensorVolts(-5), -5.0f, TiltSensorVolts(5), 5.0f, -3.0f, 3.0f);
@@ -206,7 +208,7 @@ CraneSpec Telescopic() {
       {3, 15.75f, 1, {{{4.5f, 4.0f}, {6.0f, 3.0f}, {10.0f, 1.6f}, {16.0f, 0.7f}}}, u"Без опор"},
   };
   // Length sensor on the cable reel: 1 V fully retracted, 4 m per volt.
-  c.length = Calibration(1.0f, 9.75f, 4.0f, 21.75f, 9.75f, 21.75f);
+  c.length = Calibration(LengthSensorVolts(9.75), 9.75f, LengthSensorVolts(21.75), 21.75f, 9.75f, 21.75f);
   c.azimuth = AzimuthCalibration();
   c.wind = WindCalibration();
   c.tiltLong = TiltCalibration();

@@ -11,6 +11,7 @@
 #include "config/Tarvik.h"
 #include "config/Tarvik2.h"
 #include "mainwin/About.h"
+#include "mainwin/FormPlacement.h"
 #include "mainwin/Max_Ves.h"
 
 namespace erm {
@@ -31,11 +32,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   auto* railway = new TTarvik_Form(session, Prompts(), &main);
   main.RegisterForm(railway);
   // "Дополнительно" of the azimuth dialog: the railway settings over it
-  QObject::connect(azimuth, &TAzimutJust_Form::RailwaySettingsRequested, railway, [railway] {
-    railway->show();
-    railway->raise();
-    railway->activateWindow();
-  });
+  QObject::connect(azimuth, &TAzimutJust_Form::RailwaySettingsRequested, railway, [railway] { ShowOrRaise(railway); });
   main.RegisterForm(new TTarvik2_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust2_Form(session, Prompts(), &main));

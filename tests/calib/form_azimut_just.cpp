@@ -8,6 +8,7 @@
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
 #include "calib/AzimutJust.h"
+#include "config/Tarvik.h"
 
 using namespace erm;
 using namespace erm::test;
@@ -216,6 +217,10 @@ TEST_F(AzimutJust, TheRailwayButtonShowsForARailwayBlockAndAsksForItsSettings) {
   QSignalSpy asked(dialog, &TAzimutJust_Form::RailwaySettingsRequested);
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(asked.count(), 1);
+  auto* railway = form->FindForm<TTarvik_Form>();
+  ASSERT_NE(railway, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return railway->isVisible(); }));
+  railway->close();
   EXPECT_EQ(form->Image().RailwaySettings.ModeChoice, 0x01);
 
   // Cancel closes without writing; the next opening reads both blocks again
@@ -227,4 +232,22 @@ TEST_F(AzimutJust, TheRailwayButtonShowsForARailwayBlockAndAsksForItsSettings) {
   ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }));
   EXPECT_FALSE(button->isVisible());
   EXPECT_EQ(ProgramTransfers(), (QList<Frame>{R(mem::AzimuthCalibration.addr, 28), R(mem::RailwaySettings.addr, 9)}));
+}
+
+// The demo instrument takes the applied borders as its prohibited zone, and the dialog blinks.
+TEST_F(AzimutJust, AppliedBordersPutTheDemoCraneIntoTheZone) {
+  ASSERT_TRUE(Open());
+  vi->Poke(mem::SimulatorSwitch.addr, {1});
+  vi->Poke(mem::LiveBlock.addr + live::AzimuthInput, Le16(FloatToCompact(2.5f)));
+  vi->SetModelRunning(true);
+  auto* azimuth = Find<TExtText>(dialog, "ExtText2");
+  ASSERT_TRUE(WaitUntil([&] { return azimuth->text() == QStringLiteral("  180° "); })) << azimuth->text().toStdString();
+  EXPECT_FALSE(form->Session().Live().AzimuthLimit());
+  TypeAndEnter(Edit("SpinExtEdit8"), QStringLiteral("200"));
+  TypeAndEnter(Edit("SpinExtEdit2"), QStringLiteral("160"));
+  Click("Button3");
+  ASSERT_TRUE(WaitUntil([&] { return form->Session().Live().AzimuthLimit(); }));
+  EXPECT_EQ(Zone(), QStringLiteral("160° - 200°"));
+  ASSERT_TRUE(WaitUntil([&] { return azimuth->color() == kRed; }));
+  EXPECT_EQ(azimuth->text(), QStringLiteral("  180° "));  // 2.5 V is still half way between the points
 }

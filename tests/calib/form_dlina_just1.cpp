@@ -179,3 +179,15 @@ TEST_F(DlinaJust1, AnErasedSelectorWithErasedPointsBecomesTheTelescopingMethod) 
   EXPECT_EQ(form->Image().LengthMethodSelector, 0);
   EXPECT_FALSE(form->FindForm<TDlinaJust1_Form>()->isVisible());
 }
+
+// The demo instrument converts with what the dialog wrote: the same sensor reading, a new length.
+TEST_F(DlinaJust1, TheInstrumentShowsTheLengthOfTheWrittenPoints) {
+  ASSERT_TRUE(Open());
+  vi->Poke(mem::SimulatorSwitch.addr, {1});  // the inputs stand where the test puts them
+  vi->Poke(mem::LiveBlock.addr + live::BoomLengthInput, Le16(FloatToCompact(2.5f)));
+  vi->SetModelRunning(true);
+  auto* length = Find<TExtText>(dialog, "ExtText2");
+  ASSERT_TRUE(WaitUntil([&] { return length->text() == QStringLiteral("  15.75 м "); })) << length->text().toStdString();
+  TypeAndEnter(Find<TSpinExtEdit>(dialog, "SpinExtEdit2"), QStringLiteral("24.75"));
+  ASSERT_TRUE(WaitUntil([&] { return length->text() == QStringLiteral("  17.25 м "); })) << length->text().toStdString();
+}
