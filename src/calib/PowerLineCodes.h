@@ -27,6 +27,7 @@ struct TPowerLineRange {
 struct TPowerLineCodes {
   std::array<TPowerLineRange, kPowerLineRanges> Ranges{};
   static constexpr size_t Size = TPowerLineRange::Size * kPowerLineRanges;
+  static constexpr auto Fields() { return std::tuple{erm::Records("Ranges", 0, &TPowerLineCodes::Ranges)}; }
   static TPowerLineCodes FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;
 };

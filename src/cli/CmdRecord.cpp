@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 #include "cli/Commands.h"
+#include "link/Protocol.h"
 #include "record/AdjustmentArea.h"
+#include "record/AreaDiff.h"
 #include "record/Summary.h"
 
 namespace erm::cli {
@@ -27,7 +29,40 @@ int RunShow(Context& ctx) {
   return kExitOk;
 }
 
+// Exit statuses as diff(1) has them: 0 equal, 1 different, 2 trouble (a file that cannot be taken,
+// no instrument), so a script can tell "changed" from "could not compare".
+constexpr int kDiffTrouble = 2;
+
+int RunDiff(Context& ctx) {
+  const bool withInstrument = !ctx.namedPorts.isEmpty();
+  const int files = withInstrument ? 1 : 2;
+  if (ctx.args.size() != files || ctx.args.contains(QString()))
+    return UsageError(ctx, withInstrument ? "diff with --port needs FILE.fjp" : "diff needs A.fjp B.fjp");
+  TAdjustmentArea a, b;
+  TAreaSource sa, sb;
+  QString nameA, nameB;
+  if (withInstrument) {
+    if (!LoadFile(ctx, ctx.args[0], b, sb)) return kDiffTrouble;
+    QString port;
+    if (!ConnectForCommand(ctx, &port)) return kDiffTrouble;
+    if (!ReadAreaFromInstrument(a, nullptr)) {
+      LinkLostExit(ctx);
+      return kDiffTrouble;
+    }
+    nameA = QStringLiteral("прибор на порту ") + port;
+    nameB = ctx.args[0];
+  } else {
+    if (!LoadFile(ctx, ctx.args[0], a, sa) || !LoadFile(ctx, ctx.args[1], b, sb)) return kDiffTrouble;
+    nameA = ctx.args[0];
+    nameB = ctx.args[1];
+  }
+  const TAreaDiff diff = DiffAreas(a, b);
+  for (const QString& line : DiffText(diff, nameA, nameB)) ctx.out << line << "\n";
+  return diff.Equal() ? kExitOk : kExitFailed;
+}
+
 const Registrar show({"show", "FILE.fjp", RunShow});
+const Registrar diff({"diff", "A.fjp B.fjp | --port P diff FILE.fjp", RunDiff});
 
 }  // namespace
 }  // namespace erm::cli

@@ -43,9 +43,9 @@ AreaLoadResult LoadAreaFromFile(const QString& fileName, TAdjustmentArea& area, 
     result.message = QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString());
     return result;
   }
-  // What the restore writes: its part of the file; the rest of the area stays erased.
+  // The whole saved area (a shorter file that the restore still takes leaves the rest erased).
   area.bytes.fill(0xFF);
-  const QByteArray data = f.read(mem::AdjustmentImageRestore.len);
+  const QByteArray data = f.read(mem::AdjustmentImageSave.len);
   std::copy(data.begin(), data.end(), area.bytes.begin());
   source = TAreaSource{};
   source.origin = fileName;

@@ -11,6 +11,9 @@
 #include "link/Bytes.h"
 #include "link/MemoryMap.h"
 
+// readable texts in failure messages
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace erm::test {
 namespace {
 
@@ -90,6 +93,82 @@ TEST_F(RecordCli, DamagedFilesGetTheRestoresMessages) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.contains(dir.filePath("none.fjp"))) << missing.err.toStdString();
   EXPECT_EQ(RunErmctl({"show"}).exitCode, 2);
+}
+
+// Puts a little-endian float into a backup's bytes at an instrument address.
+void PutFloatAt(QByteArray& area, uint32_t addr, float v) {
+  std::array<uint8_t, 4> b{};
+  PutF32(b, 0, v);
+  for (int i = 0; i < 4; ++i) area[qsizetype(addr - mem::AdjustmentImageSave.addr) + i] = char(b[size_t(i)]);
+}
+void PutByteAt(QByteArray& area, uint32_t addr, uint8_t v) {
+  area[qsizetype(addr - mem::AdjustmentImageSave.addr)] = char(v);
+}
+
+TEST_F(RecordCli, DiffNamesTheOneChangedFieldOfEveryRecordKind) {
+  const QString a = Backup("a.fjp");
+  EXPECT_EQ(RunErmctl({"diff", a, a}).exitCode, 0);
+  EXPECT_TRUE(RunErmctl({"diff", a, a}).out.isEmpty());
+
+  struct Case {
+    const char* what;
+    std::function<void(QByteArray&)> edit;
+    QString lines;  // the report after its two heading lines
+  };
+  const Case cases[] = {
+      {"adjustment point", [](QByteArray& b) { PutFloatAt(b, 0x7004 + 80 * 5 + 20 * 2 + 12, 0.2f); },
+       "[TAdjustmentTable]\n  Records[6].Points[3].ForceSensitivity @0x71C8: 0 (00000000) -> 0.2 (3E4CCCCD)\n"},
+      {"crane flags", [](QByteArray& b) { PutByteAt(b, 0x7784, 0xF6); },
+       "[CraneFlags]\n  значение @0x7784: 7159 (1BF7) -> 7158 (1BF6)\n"},
+      {"crane configuration", [](QByteArray& b) { PutByteAt(b, 0x7786 + 2, 9); },
+       "[TCraneConfig]\n  ForceInputs @0x7788: 242 (F2) -> 9 (09)\n"},
+      {"load chart point", [](QByteArray& b) { PutFloatAt(b, 0x77A3 + 2 + 62 * 1 + 6 + 8 * 2 + 4, 6.5f); },
+       "[TModeTable]\n  Records[2].Points[3].Load @0x77FD: 6.3 (40C9999A) -> 6.5 (40D00000)\n"},
+      {"calibration", [](QByteArray& b) { PutFloatAt(b, 0x7D91 + 20, 50.0f); },
+       "[TSensorCalibration (Азимут)]\n  Limit1 @0x7DA5: 45 (42340000) -> 50 (42480000)\n"},
+      {"power-line code", [](QByteArray& b) { PutByteAt(b, 0x7E01 + 4 * 2 + 2, 0x11); },
+       "[PowerLineCodes]\n  Ranges[3].Prohibiting @0x7E0B: 10000 (2710) -> 10001 (2711)\n"},
+      {"crane name", [](QByteArray& b) { PutByteAt(b, 0x7E15, 'B'); },
+       "[Наименование крана]\n  значение @0x7E15: \"Автокран 25т телескоп 21.75м\" -> \"Bвтокран 25т телескоп 21.75м\"\n"},
+      {"delay", [](QByteArray& b) { PutByteAt(b, 0x7E3E, 7); },
+       "[CutOffDelays]\n  CoordinateDelay @0x7E3E: 3 (03) -> 7 (07)\n"},
+      {"railway", [](QByteArray& b) { PutFloatAt(b, 0x7EAD + 5, 41.0f); },
+       "[TRailwaySettings]\n  Mode2Angle @0x7EB2: 40 (42200000) -> 41 (42240000)\n"},
+      {"length point reading", [](QByteArray& b) { PutFloatAt(b, 0x7EC0 + 4 * 3, 2.5f); },
+       "[LengthPointReadings]\n  [4] @0x7ECC: не число (FFFFFFFF) -> 2.5 (40200000)\n"},
+      {"undescribed bytes", [](QByteArray& b) { PutByteAt(b, 0x7E41, 1); PutByteAt(b, 0x7E42, 1); },
+       "[байты без описания]\n  0x7E41-0x7E42\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString b = Backup("b.fjp", "telescopic", c.edit);
+    const CliResult r = RunErmctl({"diff", a, b});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QString head = "--- " + a + "\n+++ " + b + "\n";
+    ASSERT_TRUE(r.out.startsWith(head)) << r.out.toStdString();
+    EXPECT_EQ(r.out.mid(head.size()), c.lines);
+  }
+  const CliResult bad = RunErmctl({"diff", a, dir.filePath("none.fjp")});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.err.contains(dir.filePath("none.fjp")));
+  EXPECT_EQ(RunErmctl({"diff", a}).exitCode, 2);
+}
+
+TEST_F(RecordCli, DiffComparesTheConnectedInstrumentWithABackup) {
+  vi::VirtualInstrument vi("telescopic");
+  vi.SetModelRunning(false);
+  ASSERT_TRUE(vi.Start());
+  const QString file = Backup("same.fjp");
+  CliResult r = RunErmctl({"--port", vi.PortName(), "diff", file});
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty());
+
+  vi.Poke(0x7E3D, {9});
+  r = RunErmctl({"--port", vi.PortName(), "diff", file});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.endsWith("[CutOffDelays]\n  OverloadDelay @0x7E3D: 9 (09) -> 5 (05)\n")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.startsWith("--- прибор на порту " + vi.PortName() + "\n+++ " + file + "\n"));
+  vi.Stop();
 }
 
 }  // namespace

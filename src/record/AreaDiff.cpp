@@ -1,0 +1,144 @@
+#include "record/AreaDiff.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "link/Encodings.h"
+
+namespace erm {
+
+namespace {
+
+template <class R>
+TAreaBlock BlockOf(const QString& title, const MemRange& range) {
+  TAreaBlock b{title, range, {}};
+  ForEachLeafField<R>([&](const std::string& path, const TFieldDesc& d) { b.leaves.emplace_back(path, d); });
+  return b;
+}
+
+// A range that holds one value, or an array of equal values.
+TAreaBlock ValueBlock(const QString& title, const MemRange& range, FieldType type) {
+  TAreaBlock b{title, range, {}};
+  const uint32_t size = type == FieldType::Chars ? range.len : FieldTypeSize(type);
+  if (size == range.len) {
+    b.leaves.emplace_back("", TFieldDesc{range.name, 0, type, size});
+    return b;
+  }
+  for (uint32_t i = 0; i * size < range.len; ++i)
+    b.leaves.emplace_back("[" + std::to_string(i + 1) + "]", TFieldDesc{range.name, i * size, type, size});
+  return b;
+}
+
+QString Hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar('0')).toUpper(); }
+
+}  // namespace
+
+const std::vector<TAreaBlock>& AreaLayout() {
+  static const std::vector<TAreaBlock> layout = [] {
+    std::vector<TAreaBlock> l;
+    l.push_back(ValueBlock(QStringLiteral("Версия данных"), mem::DataVersion, FieldType::U32));
+    l.push_back(BlockOf<TAdjustmentTable>(QStringLiteral("TAdjustmentTable"), mem::AdjustmentTable));
+    l.push_back(ValueBlock(QStringLiteral("CraneFlags"), mem::CraneFlags, FieldType::U16));
+    l.push_back(BlockOf<TCraneConfig>(QStringLiteral("TCraneConfig"), mem::CraneConfig));
+    l.push_back(BlockOf<TModeTable>(QStringLiteral("TModeTable"), mem::ModeTable));
+    for (const TNamedCalibration& c : Calibrations())
+      l.push_back(BlockOf<TSensorCalibration>(QStringLiteral("TSensorCalibration (%1)").arg(c.title), *c.range));
+    l.push_back(BlockOf<TPowerLineCodes>(QStringLiteral("PowerLineCodes"), mem::PowerLineCodes));
+    l.push_back(ValueBlock(QStringLiteral("Наименование крана"), mem::CraneName, FieldType::Chars));
+    l.push_back(BlockOf<TCutOffDelays>(QStringLiteral("CutOffDelays"), mem::CutOffDelays));
+    l.push_back(BlockOf<TTiltCapacityReduction>(QStringLiteral("TiltCapacityReduction"), mem::TiltCapacityReduction));
+    l.push_back(BlockOf<TRailwaySettings>(QStringLiteral("TRailwaySettings"), mem::RailwaySettings));
+    l.push_back(ValueBlock(QStringLiteral("TelescopingCapacity"), mem::TelescopingCapacity, FieldType::F32));
+    l.push_back(ValueBlock(QStringLiteral("FastLiftCapacity"), mem::FastLiftCapacity, FieldType::F32));
+    l.push_back(ValueBlock(QStringLiteral("WeightIndication"), mem::WeightIndication, FieldType::U8));
+    l.push_back(ValueBlock(QStringLiteral("LengthMethodSelector"), mem::LengthMethodSelector, FieldType::U8));
+    l.push_back(ValueBlock(QStringLiteral("LengthPointReadings"), mem::LengthPointReadings, FieldType::F32));
+    l.push_back(ValueBlock(QStringLiteral("PowerLineStartRange"), mem::PowerLineStartRange, FieldType::U8));
+    l.push_back(ValueBlock(QStringLiteral("TiltCutOff"), mem::TiltCutOff, FieldType::U8));
+    return l;
+  }();
+  return layout;
+}
+
+QString FieldValueText(ConstBytes record, const TFieldDesc& f) {
+  const size_t o = f.offset;
+  switch (f.type) {
+    case FieldType::U8: return QStringLiteral("%1 (%2)").arg(GetU8(record, o)).arg(Hex(GetU8(record, o), 2));
+    case FieldType::I8: return QString::number(int8_t(GetU8(record, o)));
+    case FieldType::U16: return QStringLiteral("%1 (%2)").arg(GetU16(record, o)).arg(Hex(GetU16(record, o), 4));
+    case FieldType::I16: return QString::number(int16_t(GetU16(record, o)));
+    case FieldType::U24: return QStringLiteral("%1 (%2)").arg(GetU24(record, o)).arg(Hex(GetU24(record, o), 6));
+    case FieldType::U32: return QStringLiteral("%1").arg(Hex(GetU32(record, o), 8));
+    case FieldType::F32: {
+      const float v = GetF32(record, o);
+      const QString bits = Hex(GetU32(record, o), 8);
+      if (!std::isfinite(v)) return QStringLiteral("не число (%1)").arg(bits);
+      return QStringLiteral("%1 (%2)").arg(QString::number(double(v), 'g', 7), bits);
+    }
+    case FieldType::Chars: {
+      return QStringLiteral("\"%1\"").arg(TextFromChars(record.subspan(o, f.size)));
+    }
+    case FieldType::Records: break;
+  }
+  return {};
+}
+
+TAreaDiff DiffAreas(const TAdjustmentArea& a, const TAdjustmentArea& b) {
+  TAreaDiff diff;
+  std::vector<bool> covered(a.bytes.size(), false);
+  for (const TAreaBlock& block : AreaLayout()) {
+    const ConstBytes ra = a.Block(block.range);
+    const ConstBytes rb = b.Block(block.range);
+    const uint32_t base = block.range.addr - mem::AdjustmentImageSave.addr;
+    for (const auto& [path, d] : block.leaves) {
+      for (uint32_t i = 0; i < d.size; ++i) covered[base + d.offset + i] = true;
+      if (std::memcmp(ra.data() + d.offset, rb.data() + d.offset, d.size) == 0) continue;
+      TFieldDifference f;
+      f.block = block.title;
+      f.field = path.empty() ? QString() : QString::fromStdString(path);
+      f.address = block.range.addr + d.offset;
+      f.before = FieldValueText(ra, d);
+      f.after = FieldValueText(rb, d);
+      if (f.before == f.after) {
+        // bytes after a text's terminating zero: the same text, so show what differs
+        f.before += QStringLiteral(" [%1]").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(ra.data() + d.offset), d.size).toHex(' ')));
+        f.after += QStringLiteral(" [%1]").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(rb.data() + d.offset), d.size).toHex(' ')));
+      }
+      diff.fields << f;
+    }
+  }
+  for (uint32_t i = 0; i < a.bytes.size(); ++i) {
+    if (covered[i] || a.bytes[i] == b.bytes[i]) continue;
+    const uint32_t addr = mem::AdjustmentImageSave.addr + i;
+    if (!diff.undescribed.isEmpty() && diff.undescribed.back().last + 1 == addr)
+      diff.undescribed.back().last = addr;
+    else
+      diff.undescribed << TByteRange{addr, addr};
+  }
+  return diff;
+}
+
+QStringList DiffText(const TAreaDiff& diff, const QString& nameA, const QString& nameB) {
+  QStringList o;
+  if (diff.Equal()) return o;
+  o << QStringLiteral("--- ") + nameA;
+  o << QStringLiteral("+++ ") + nameB;
+  QString group;
+  for (const TFieldDifference& f : diff.fields) {
+    if (f.block != group) {
+      group = f.block;
+      o << QStringLiteral("[%1]").arg(group);
+    }
+    o << QStringLiteral("  %1 @0x%2: %3 -> %4")
+             .arg(f.field.isEmpty() ? QStringLiteral("значение") : f.field, Hex(f.address, 4), f.before, f.after);
+  }
+  if (!diff.undescribed.isEmpty()) {
+    o << QStringLiteral("[байты без описания]");
+    for (const TByteRange& r : diff.undescribed)
+      o << (r.first == r.last ? QStringLiteral("  0x%1").arg(Hex(r.first, 4))
+                              : QStringLiteral("  0x%1-0x%2").arg(Hex(r.first, 4), Hex(r.last, 4)));
+  }
+  return o;
+}
+
+}  // namespace erm
