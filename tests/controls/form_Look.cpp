@@ -244,7 +244,10 @@ TEST(Look, HintShowsAsATooltipOverTheTextAndOverTheArrows) {
   QToolTip::hideText();
 }
 
-TEST(Look, ADialogWithTheControlsRendersToAPicture) {
+// The picture is saved for the eye; what the eye would look for is checked in it: the lime control is
+// filled with its colour, the other edits with the window's base colour, and the typed, uncommitted
+// text stands in its box.
+TEST(Look, ADialogWithTheControlsRendersToAPictureWithTheirColours) {
   LookForm form;
   ShowActive(&form);
   auto* s6 = Find<TSpinExtEdit>(&form, "SpinExtEdit6");
@@ -255,6 +258,22 @@ TEST(Look, ADialogWithTheControlsRendersToAPicture) {
   const QString path = QDir::current().absoluteFilePath(name);
   ASSERT_TRUE(shot.save(path)) << path.toStdString();
   std::printf("picture: %s\n", qPrintable(path));
+
+  const QImage image = shot.toImage();
+  const qreal dpr = shot.devicePixelRatio();
+  // a point inside the edit's box, clear of its text (which ends before the arrows) and its frame
+  auto fill = [&](const char* control) {
+    auto* w = Find<TSpinExtEdit>(&form, control);
+    const QRect text = EditTextRect(w);
+    const QPoint inside = w->mapTo(&form, QPoint(text.right() - 1, text.top() + 1));
+    return image.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr));
+  };
+  EXPECT_EQ(fill("SpinExtEdit2"), QColor(Qt::green));
+  const QColor base = s6->palette().color(QPalette::Base);
+  EXPECT_NE(base, QColor(Qt::green));
+  EXPECT_EQ(fill("SpinExtEdit1"), base);
+  EXPECT_EQ(fill("SpinExtEdit8"), base);
+  EXPECT_EQ(s6->text(), QStringLiteral("7.5"));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "link/Discovery.h"
+#include "link/MemoryMap.h"
 #include "link/UsbPortEnable.h"
 
 namespace erm::test {
@@ -94,13 +97,51 @@ TEST_F(Discovery, NamedPortsComeFirstThenTheSystemsPortsOnceEach) {
   EXPECT_EQ(list, QStringList{b});
 }
 
-TEST_F(Discovery, OpenInstrumentPortOpensSettlesAndClearsLinkLost) {
+// What the line looks like once the instrument's port is open, read back from the pty: the
+// instrument speaks 19200 baud, 8 data bits, no parity, 2 stop bits and nothing else. And the first
+// frame leaves no sooner than 50 ms after the open, timed where it arrives.
+TEST_F(Discovery, OpenInstrumentPortSetsTheInstrumentsLineAndLetsItSettleBeforeTheFirstFrame) {
+  RawPty pty;
+  std::atomic<qint64> firstByteNs{-1};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread wire([&] {
+    // answers the probe as the instrument would, noting when its first byte came
+    QByteArray got;
+    while (got.size() < 5 && clock.elapsed() < 3000) {
+      const QByteArray part = pty.Receive(5);
+      if (!part.isEmpty() && got.isEmpty()) firstByteNs = clock.nsecsElapsed();
+      got += part;
+    }
+    QByteArray reply = got.left(5);
+    reply.append(char(uint8_t(got[0]) ^ 0xC0)).append('\x2A');
+    reply.append(char(Crc8(reinterpret_cast<const uint8_t*>(reply.constData()) + 5, 2)));
+    pty.Send(reply);
+  });
+  const qint64 openNs = clock.nsecsElapsed();
+  ASSERT_EQ(OpenInstrumentPort(pty.Path()), pty.Path());
+  termios tio{};
+  ASSERT_EQ(tcgetattr(pty.Master(), &tio), 0);
+  EXPECT_EQ(cfgetospeed(&tio), speed_t(B19200));
+  EXPECT_EQ(cfgetispeed(&tio), speed_t(B19200));
+  EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_TRUE(tio.c_cflag & CSTOPB);
+  EXPECT_FALSE(tio.c_cflag & PARENB);
+  EXPECT_FALSE(tio.c_cflag & CRTSCTS);
+  uint8_t probe = 0;
+  EXPECT_TRUE(ReadMemory(mem::Probe.addr, &probe, mem::Probe.len));
+  wire.join();
+  EXPECT_EQ(probe, 0x2A);
+  ASSERT_GE(firstByteNs.load(), 0);
+  const double settledMs = double(firstByteNs - openNs) / 1e6;
+  EXPECT_GE(settledMs, 50.0);
+  EXPECT_LT(settledMs, 200.0);
+}
+
+TEST_F(Discovery, OpenInstrumentPortOpensAndClearsLinkLost) {
   EXPECT_EQ(OpenInstrumentPort(QString()), QString());
   EXPECT_FALSE(PortIsOpen());
-  QElapsedTimer t;
-  t.start();
   EXPECT_EQ(OpenInstrumentPort(live.PortName()), live.PortName());
-  EXPECT_GE(t.elapsed(), kSettleMs);
   EXPECT_FALSE(LinkLost());
   // An empty name leaves the open port alone.
   EXPECT_EQ(OpenInstrumentPort(QString()), QString());

@@ -283,6 +283,35 @@ TEST_F(FormTest, UnpluggedInstrumentClosesEveryWindowAndSaysLinkLost) {
   EXPECT_EQ(form->Label1->geometry().top(), area.height() / 2 - form->Label1->height());
 }
 
+// The instrument goes away while the image is read: during the connection's reads (the mode table),
+// or during ЗАГРУЗИТЬ. Either way the engineer is told at once and the file commands go.
+TEST_F(FormTest, LinkLostDuringTheImageReadsIsShownAndTheFileMenuGoes) {
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "ЗАГРУЗИТЬ" : "connecting");
+    ASSERT_TRUE(StartInstrument());
+    erm::vi::FaultRule unplug;
+    unplug.kind = erm::vi::FaultKind::Unplug;
+    unplug.frames = erm::vi::FrameKind::Read;
+    unplug.addrLo = unplug.addrHi = mem::ModeRecordCount.addr + 100;  // inside the mode table
+    if (!load) vi->AddFault(unplug);
+    if (!load) {
+      ASSERT_TRUE(ConnectRunning());
+    } else {
+      ASSERT_TRUE(ConnectAccepted());
+      ASSERT_TRUE(form->N3->menuAction()->isEnabled());
+      vi->AddFault(unplug);
+      prompts.answers = {true};
+      QTest::mouseClick(form->Button2, Qt::LeftButton);
+    }
+    EXPECT_TRUE(WaitForStatus(QStringLiteral("Нет связи с прибором!"), 2000));
+    EXPECT_FALSE(form->N3->menuAction()->isEnabled());
+    EXPECT_FALSE(form->Panel1->isVisible());
+    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_TRUE(form->N1->menuAction()->isEnabled());
+    form.reset();
+  }
+}
+
 TEST_F(FormTest, AboutBoxShowsItsTextAndClosesWithOk) {
   ASSERT_TRUE(MakeForm(QString()));
   auto* about = form->FindForm<TAboutBox>();
