@@ -231,6 +231,42 @@ TEST_F(CliDevice, RestoreWithYesLoadsTheFileAndEndsWithTheCurrentSignature) {
   EXPECT_EQ(writes, (QStringList{"count", "area", "count", "clock", "signature"}));
 }
 
+// Cut during the writes the instrument holds no valid mode; cut while the image is read again the
+// adjustment is in: the two say so differently.
+TEST_F(CliDevice, RestoreCutByALostLinkSaysWhatTheInstrumentHolds) {
+  const QByteArray file = AreaFile(erm::kDataVersionCurrent);
+  const QString path = WriteFile("a.fjp", file);
+  struct Stage {
+    erm::vi::FrameKind frames;
+    uint32_t addr;
+    int skip;
+    QString says;
+    char countAfter;
+  };
+  const qsizetype countAt = mem::ModeRecordCount.addr - mem::DataVersion.addr;
+  const Stage stages[] = {
+      {erm::vi::FrameKind::Write, 0x7000 + 40 * 56, 0,
+       "Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена не полностью: у "
+       "прибора нет действующего режима, пока загрузка юстировки не будет выполнена успешно.\n",
+       0},
+      // the connection reads TCraneConfig once before the restore, the re-reading once after it
+      {erm::vi::FrameKind::Read, mem::CraneConfig.addr, 1,
+       "Юстировка загружена в прибор полностью, но связь с прибором прервана при повторном чтении его "
+       "данных.\nНет связи с прибором!\n",
+       file[countAt]},
+  };
+  for (const Stage& st : stages) {
+    vi.Stop();
+    ASSERT_TRUE(vi.Start());
+    vi.ClearFaults();
+    vi.AddFault(FaultRule{FaultKind::Unplug, st.frames, st.addr, st.addr, st.skip, 1});
+    const CliResult r = RunErmctl({"--port", vi.PortName(), "restore", path, "--yes"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.endsWith(st.says)) << r.err.toStdString();
+    EXPECT_EQ(vi.Peek(mem::ModeRecordCount.addr, 1), QByteArray(1, st.countAfter));
+  }
+}
+
 TEST_F(CliDevice, RestoreConvertsAnOldFileForACurrentInstrument) {
   const QByteArray file = AreaFile(erm::kDataVersionOld);
   const CliResult r = RunErmctl(Args({"restore", WriteFile("old.fjp", file), "--yes"}));
