@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build with ctest, the core tests once more under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and a syntax check of every source of the Windows
-# build against mingw-w64's and Qt's headers. Installs missing Debian packages when run as root.
+# build against mingw-w64's and Qt's headers; before building, a check that no core source includes a
+# widgets or window header. Installs missing Debian packages when run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +14,8 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "== layers: no widgets or window header in core"
+scripts/check_layers.sh build/compile_commands.json
 cmake --build build -j "$jobs"
 
 echo "== tests"
