@@ -24,40 +24,12 @@
 namespace erm::cli {
 namespace {
 
-constexpr int kLivePollMs = 240;
-
-QString Hex8(uint32_t v) { return QString("%1").arg(v, 8, 16, QChar('0')).toUpper(); }
 QString Num(float v, int decimals = 2) { return QString::number(double(v), 'f', decimals); }
 
-// The connection's link steps: the USB restart unless --port names the ports, the port search and the
-// signature check. Prints the system's message on failure.
-bool ConnectDevice(Context& ctx, TDeviceImage& image, ConnectResult& r) {
-  ConnectOptions o;
-  o.namedPorts = ctx.namedPorts;
-  o.onlyNamed = !ctx.namedPorts.isEmpty();
-  o.restartUsb = ctx.namedPorts.isEmpty();
-  r = OpenInstrumentLink(image, o);
-  switch (r.status) {
-    case ConnectStatus::Connected:
-      return true;
-    case ConnectStatus::NotFound:
-      ctx.err << kStatusNotFound << "\n";
-      if (!r.deniedPorts.isEmpty()) ctx.err << DeniedPortsText(r.deniedPorts) << "\n";
-      break;
-    case ConnectStatus::VersionMismatch:
-      ctx.err << kStatusVersionMismatch << "\n";
-      ctx.err << (r.versionRead ? "Версия: " + Hex8(r.version) : QStringLiteral("Версия не прочитана"))
-              << "\n";
-      break;
-  }
-  ctx.err.flush();
-  return false;
-}
-
 // Connects and reads the image as the connection does, but writes nothing to the instrument.
-bool ConnectReadOnly(Context& ctx, TDeviceImage& image, ConnectResult& r, ImageReadReport& rep) {
-  if (!ConnectDevice(ctx, image, r)) return false;
-  rep = ReadImageBlocks(image, nullptr, ImageRepairs::ImageOnly);
+bool ConnectReadOnly(Context& ctx, ImageReadReport& rep, ConnectResult* r = nullptr) {
+  if (!ConnectForCommand(ctx, r)) return false;
+  rep = ctx.session.ReadImage(ImageRepairs::ImageOnly);
   if (!rep.linkUp) {
     LinkLostExit(ctx);
     return false;
@@ -88,10 +60,10 @@ QString StoredNote(bool repaired) {
 
 int RunInfo(Context& ctx) {
   if (!ctx.args.isEmpty()) return UsageError(ctx, "info takes no arguments");
-  TDeviceImage image;
+  const TDeviceImage& image = ctx.session.Image();
   ConnectResult r;
   ImageReadReport rep;
-  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+  if (!ConnectReadOnly(ctx, rep, &r)) return kExitFailed;
 
   QTextStream& o = ctx.out;
   const uint16_t f = image.Flags;
@@ -139,9 +111,7 @@ int RunInfo(Context& ctx) {
 int RunBackup(Context& ctx) {
   if (ctx.args.size() != 1) return UsageError(ctx, "backup needs FILE");
   if (ctx.args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
-  TDeviceImage image;
-  ConnectResult r;
-  if (!ConnectDevice(ctx, image, r)) return kExitFailed;
+  if (!ConnectForCommand(ctx)) return kExitFailed;
   SaveAdjustmentResult s;
   {
     TextProgress progress(ctx.err, "Чтение");
@@ -179,11 +149,10 @@ int RunRestore(Context& ctx) {
     return kExitFailed;
   }
 
-  TDeviceImage image;
-  ConnectResult r;
+  TDeviceImage& image = ctx.session.Image();
   ImageReadReport rep;
   // The conversion needs the ForceSensorOffset the instrument holds before the restore.
-  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+  if (!ConnectReadOnly(ctx, rep)) return kExitFailed;
   if (!yes && !AskYes(ctx, kTextReplaceQuestion)) {
     ctx.err << "Юстировка не загружена.\n";
     return kExitFailed;
@@ -200,7 +169,7 @@ int RunRestore(Context& ctx) {
   }
   // As after the window's restore: the image is read again with its repairs, then the clock and the
   // signature are written.
-  if (ReadImageBlocks(image, nullptr, ImageRepairs::Write).linkUp) WriteClockAndSignature();
+  if (ctx.session.ReadImage(ImageRepairs::Write).linkUp) WriteClockAndSignature();
   if (LinkLost()) {
     ctx.err << kTextRestoreLoadedLinkLost << "\n";
     return LinkLostExit(ctx);
@@ -217,13 +186,12 @@ int RunLive(Context& ctx) {
     if (args.size() != 2 || args[0] != "--count") return UsageError(ctx, "live takes only --count N");
     if (!ParseNumber(args[1], count) || count == 0) return UsageError(ctx, "bad count: " + args[1]);
   }
-  TDeviceImage image;
-  ConnectResult r;
+  const TDeviceImage& image = ctx.session.Image();
   ImageReadReport rep;
-  if (!ConnectReadOnly(ctx, image, r, rep)) return kExitFailed;
+  if (!ConnectReadOnly(ctx, rep)) return kExitFailed;
   for (uint32_t i = 0; i < count; ++i) {
-    if (i > 0) QThread::msleep(kLivePollMs);
-    if (!ReadMemory(mem::LiveBlock.addr, image.Live.raw.data(), mem::LiveBlock.len)) return LinkLostExit(ctx);
+    if (i > 0) QThread::msleep(kPollIntervalMs);
+    if (!ctx.session.PollOnce()) return LinkLostExit(ctx);
     const StateGridCells cells = BuildStateGrid(image.Live, image.Flags);
     for (int row = 1; row < kStateGridRows; ++row) {
       const StateGridRow& c = cells[row];

@@ -26,9 +26,7 @@ QString VidPid(const QString& name) {
 
 int RunPorts(Context& ctx) {
   if (!ctx.args.isEmpty()) return UsageError(ctx, "ports takes no arguments");
-  SetNamedPorts(ctx.namedPorts, false);
-  QStringList candidates;
-  ListSerialPorts(candidates);
+  const QStringList candidates = CandidatePorts(ctx.namedPorts);
   for (const QString& name : candidates) {
     CloseLink();
     QString state;

@@ -43,13 +43,13 @@ int RunDiff(Context& ctx) {
   QString nameA, nameB;
   if (withInstrument) {
     if (!LoadFile(ctx, ctx.args[0], b, sb)) return kDiffTrouble;
-    QString port;
-    if (!ConnectForCommand(ctx, &port)) return kDiffTrouble;
+    ConnectResult connected;
+    if (!ConnectForCommand(ctx, &connected)) return kDiffTrouble;
     if (!ReadAreaFromInstrument(a, nullptr)) {
       LinkLostExit(ctx);
       return kDiffTrouble;
     }
-    nameA = QStringLiteral("прибор на порту ") + port;
+    nameA = QStringLiteral("прибор на порту ") + connected.portName;
     nameB = ctx.args[0];
   } else {
     if (!LoadFile(ctx, ctx.args[0], a, sa) || !LoadFile(ctx, ctx.args[1], b, sb)) return kDiffTrouble;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "link/Progress.h"
+#include "mainwin/Connection.h"
+#include "session/Session.h"
 
 namespace erm::cli {
 
@@ -20,6 +22,7 @@ struct Context {
   QStringList args;        // the command's own arguments (the command name removed)
   QTextStream& out;
   QTextStream& err;
+  TSession& session;  // the window program's session, without windows: image, link, poll
 };
 
 struct Command {
@@ -38,14 +41,18 @@ struct Registrar {
 // Prints the message and the usage on stderr; returns kExitUsage.
 int UsageError(Context& ctx, const QString& message);
 
+// "55AA0405": eight upper-case hex digits.
+QString Hex8(uint32_t v);
+
 // Decimal or 0x-hex digits, nothing else (no sign, no blanks); false when the text is not such a
 // number or exceeds 32 bits.
 bool ParseNumber(const QString& text, uint32_t& value);
 
-// Finds the instrument: only the named ports when --port was given, otherwise the USB restart and
-// then every candidate. On failure prints "Прибор не найден!" (and why a port could not be opened)
-// on stderr and returns false.
-bool ConnectForCommand(Context& ctx, QString* port = nullptr);
+// The window program's connection procedure (TSession::Open: the USB restart unless --port names the
+// ports, the port search over the named ports only when given, the signature check). On failure
+// prints the system's message ("Прибор не найден!" with why a port could not be opened, or
+// "Несовпадение версий!" with the version) on stderr and returns false.
+bool ConnectForCommand(Context& ctx, ConnectResult* result = nullptr);
 
 // Prints "Нет связи с прибором!" on stderr and returns kExitFailed.
 int LinkLostExit(Context& ctx);
@@ -69,7 +76,5 @@ class TextProgress : public IProgress {
   bool shown_ = false;
 };
 
-inline const QString kTextNotFound = QStringLiteral("Прибор не найден!");
-inline const QString kTextLinkLost = QStringLiteral("Нет связи с прибором!");
 
 }  // namespace erm::cli

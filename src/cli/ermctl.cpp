@@ -67,23 +67,35 @@ static QString NotASerialPort(const QString& name) {
   return {};
 }
 
-bool ConnectForCommand(Context& ctx, QString* port) {
-  SetNamedPorts(ctx.namedPorts, !ctx.namedPorts.isEmpty());
-  if (ctx.namedPorts.isEmpty()) RestartUsbPort();
-  const QString found = FindInstrumentPort();
-  if (found.isEmpty()) {
-    CloseLink();
-    ctx.err << kTextNotFound << "\n";
-    for (const DeniedPort& d : DeniedPorts()) ctx.err << d.name << ": " << d.reason << "\n";
-    ctx.err.flush();
-    return false;
+QString Hex8(uint32_t v) { return QString("%1").arg(v, 8, 16, QChar('0')).toUpper(); }
+
+bool ConnectForCommand(Context& ctx, ConnectResult* result) {
+  ConnectOptions o;
+  o.namedPorts = ctx.namedPorts;
+  o.onlyNamed = !ctx.namedPorts.isEmpty();
+  o.restartUsb = ctx.namedPorts.isEmpty();
+  const ConnectResult r = ctx.session.Open(o);
+  if (result) *result = r;
+  switch (r.status) {
+    case ConnectStatus::Connected:
+      return true;
+    case ConnectStatus::NotFound:
+      ctx.err << kStatusNotFound << "\n";
+      if (!r.deniedPorts.isEmpty()) ctx.err << DeniedPortsText(r.deniedPorts) << "\n";
+      break;
+    case ConnectStatus::VersionMismatch:
+      ctx.err << kStatusVersionMismatch << "\n";
+      ctx.err << (r.versionRead ? "Версия: " + Hex8(r.version)
+                                : QStringLiteral("Версия не прочитана"))
+              << "\n";
+      break;
   }
-  if (port) *port = found;
-  return true;
+  ctx.err.flush();
+  return false;
 }
 
 int LinkLostExit(Context& ctx) {
-  ctx.err << kTextLinkLost << "\n";
+  ctx.err << kStatusLinkLost << "\n";
   ctx.err.flush();
   return kExitFailed;
 }
@@ -91,7 +103,7 @@ int LinkLostExit(Context& ctx) {
 int SaveErrorExit(Context& ctx, const QString& fileError) {
   ctx.err << kTextSaveError << "\n";
   if (!fileError.isEmpty()) ctx.err << fileError << "\n";
-  if (LinkLost()) ctx.err << kTextLinkLost << "\n";
+  if (LinkLost()) ctx.err << kStatusLinkLost << "\n";
   ctx.err.flush();
   return kExitFailed;
 }
@@ -120,7 +132,8 @@ int main(int argc, char** argv) {
   erm::LoadQtTranslation(app);
   QTextStream out(stdout);
   QTextStream err(stderr);
-  Context ctx{{}, {}, out, err};
+  erm::TSession session;
+  Context ctx{{}, {}, out, err, session};
 
   QStringList args = app.arguments().mid(1);
   while (!args.isEmpty() && args.first().startsWith("--port")) {

@@ -12,10 +12,6 @@
 namespace erm {
 namespace {
 
-QStringList g_namedPorts;
-bool g_onlyNamed = false;
-QList<DeniedPort> g_denied;
-
 QString SystemName(const QSerialPortInfo& info) {
 #ifdef Q_OS_WIN
   return info.portName();  // "COM7"
@@ -38,46 +34,36 @@ QString OpenInstrumentPort(const QString& name) {
   return name;
 }
 
-void SetNamedPorts(const QStringList& names, bool onlyNamed) {
-  g_namedPorts = names;
-  g_onlyNamed = onlyNamed;
-}
-
-void ListSerialPorts(QStringList& list) {
+QStringList CandidatePorts(const QStringList& named, bool onlyNamed) {
   QStringList result;
   auto add = [&](const QString& name) {
     // A port named twice (by the caller and by the system) would be probed twice for nothing.
     if (!name.isEmpty() && !result.contains(name)) result.append(name);
   };
-  for (const QString& name : g_namedPorts) add(name);
-  if (!g_onlyNamed)
+  for (const QString& name : named) add(name);
+  if (!onlyNamed)
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) add(SystemName(info));
-  list = result;
+  return result;
 }
 
-QString FindInstrumentPort() {
-  QStringList candidates;
-  ListSerialPorts(candidates);
-  g_denied.clear();
-  QString found;
+PortSearch FindInstrumentPort(const QStringList& candidates) {
+  PortSearch search;
   for (const QString& name : candidates) {
     CloseLink();
     if (OpenInstrumentPort(name).isEmpty()) {
       // Skipped without traffic; a port we may not open is remembered so the engineer learns why.
-      if (LastOpenError() == PortOpenError::PermissionDenied) g_denied.append({name, LastOpenErrorText()});
+      if (LastOpenError() == PortOpenError::PermissionDenied) search.denied.append({name, LastOpenErrorText()});
       continue;
     }
     uint8_t probe = 0;
     if (ReadMemory(mem::Probe.addr, &probe, mem::Probe.len)) {
-      found = name;
+      search.port = name;
       break;
     }
   }
-  SetLinkLost(found.isEmpty());
-  return found;
+  SetLinkLost(search.port.isEmpty());
+  return search;
 }
-
-QList<DeniedPort> DeniedPorts() { return g_denied; }
 
 void RestartUsbPort() {
 #ifdef Q_OS_WIN

@@ -15,22 +15,25 @@ inline constexpr int kSettleMs = 50;
 // clears LinkLost; returns the name, or an empty text on failure.
 QString OpenInstrumentPort(const QString& name);
 
-// Ports named by the caller come first (the command line's --port, the demo port); then the ports
-// the system lists, in its order. With onlyNamed the system's ports are left out.
-void SetNamedPorts(const QStringList& names, bool onlyNamed = false);
-void ListSerialPorts(QStringList& list);
+// The ports to search: those named by the caller first (the command line's --port, the demo port),
+// then the ports the system lists, in its order; each once. With onlyNamed the system's ports are
+// left out.
+QStringList CandidatePorts(const QStringList& named, bool onlyNamed = false);
 
-// Tries every candidate with a one-byte read at address 0; returns the name of the port that
-// answered (left open, LinkLost clear) or an empty text (LinkLost set).
-QString FindInstrumentPort();
-
-// Candidates of the last search that exist but could not be opened, with the reason, so the
-// connection can tell the engineer why no instrument was found.
+// A candidate that exists but could not be opened, with the reason, so the connection can tell the
+// engineer why no instrument was found.
 struct DeniedPort {
   QString name;
   QString reason;
 };
-QList<DeniedPort> DeniedPorts();
+struct PortSearch {
+  QString port;               // the port that answered; empty when none did
+  QList<DeniedPort> denied;   // candidates we may not open
+};
+
+// Tries every candidate with a one-byte read at address 0; the port that answered is left open
+// (LinkLost clear); when none did, LinkLost is set.
+PortSearch FindInstrumentPort(const QStringList& candidates);
 
 // Restarts the instrument's USB device (Windows: device installer; Linux: sysfs "authorized").
 // Failures and missing rights are ignored.

@@ -13,12 +13,12 @@ bool IsAcceptedInstrumentVersion(uint32_t version) {
 
 ConnectResult OpenInstrumentLink(TDeviceImage& image, const ConnectOptions& options) {
   ConnectResult r;
-  SetNamedPorts(options.namedPorts, options.onlyNamed);
   if (options.restartUsb) RestartUsbPort();
 
-  r.portName = FindInstrumentPort();
+  const PortSearch search = FindInstrumentPort(CandidatePorts(options.namedPorts, options.onlyNamed));
+  r.portName = search.port;
   if (r.portName.isEmpty()) {
-    r.deniedPorts = DeniedPorts();
+    r.deniedPorts = search.denied;
     CloseLink();
     r.status = ConnectStatus::NotFound;
     return r;

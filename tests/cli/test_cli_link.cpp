@@ -34,11 +34,12 @@ TEST_F(CliLink, ReadPrintsSixteenBytesPerLineWithTheLineAddress) {
   EXPECT_EQ(r.out.toStdString(),
             "007FF8: A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 AA AB AC AD AE AF\n"
             "008008: B0 B1 B2 B3\n");
-  // probe first, then the 20 bytes in one frame
+  // probe first, the signature check of the connection, then the 20 bytes in one frame
   const auto frames = vi.ReceivedFrames();
-  ASSERT_EQ(frames.size(), 2);
+  ASSERT_EQ(frames.size(), 3);
   EXPECT_EQ(frames[0].toHex(' ').toStdString(), "81 00 00 00 56");
-  EXPECT_EQ(uint8_t(frames[1][0]), 0x80 + 20);
+  EXPECT_EQ(frames[1].left(4).toHex(' ').toStdString(), "84 00 70 00");
+  EXPECT_EQ(uint8_t(frames[2][0]), 0x80 + 20);
 }
 
 TEST_F(CliLink, ReadAcceptsDecimalAndHex) {
@@ -91,10 +92,10 @@ TEST_F(CliLink, NoInstrumentOnTheNamedPortIsNotFound) {
 TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {
   FaultRule rule;
   rule.kind = FaultKind::NoReply;
-  rule.addrLo = 0x7000;
-  rule.addrHi = 0x7003;
+  rule.addrLo = 0x7100;  // after the signature check
+  rule.addrHi = 0x7103;
   vi.AddFault(rule);
-  const CliResult r = RunErmctl({"--port", port, "read", "0x7000", "4"});
+  const CliResult r = RunErmctl({"--port", port, "read", "0x7100", "4"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
   EXPECT_TRUE(r.out.isEmpty());
@@ -105,26 +106,39 @@ TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {
 TEST_F(CliLink, ReadWhoseReplyComesLateIsALostLinkNotSwappedData) {
   QByteArray area(112, 0x11);
   area.replace(56, 56, QByteArray(56, 0x22));
-  vi.Poke(0x7000, area);
-  vi.AddFault(FaultRule{FaultKind::Delay, erm::vi::FrameKind::Read, 0x7038, 0x7038, 0, 1, 600});
-  const CliResult r = RunErmctl({"--port", port, "read", "0x7000", "112"});
+  vi.Poke(0x7100, area);  // beside the signature, which the connection checks
+  vi.AddFault(FaultRule{FaultKind::Delay, erm::vi::FrameKind::Read, 0x7138, 0x7138, 0, 1, 600});
+  const CliResult r = RunErmctl({"--port", port, "read", "0x7100", "112"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
   EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   QList<QByteArray> want;
-  for (const char* hex : {"81 00 00 00 56", "b8 00 70 00", "b8 38 70 00", "b8 00 70 00"}) want << QByteArray::fromHex(hex);
+  for (const char* hex : {"81 00 00 00 56", "84 00 70 00", "b8 00 71 00", "b8 38 71 00", "b8 00 71 00"}) want << QByteArray::fromHex(hex);
   const QList<QByteArray> frames = vi.ReceivedFrames();
-  ASSERT_EQ(frames.size(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frames[i].startsWith(want[i])) << i << " " << frames[i].toHex(' ').toStdString();
+  ASSERT_EQ(frames.size(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(frames[i].startsWith(want[i])) << i << " " << frames[i].toHex(' ').toStdString();
+}
+
+// The link commands connect as the window program does: a foreign signature reads nothing more.
+TEST_F(CliLink, ReadAndDumpCheckTheSignatureFirst) {
+  vi.Poke(0x7000, {0x78, 0x56, 0x34, 0x12});
+  for (const QStringList& args : {QStringList{"read", "0x7100", "4"}, QStringList{"dump", "0x7100", "4", "-"}}) {
+    vi.ClearWireLog();
+    const CliResult r = RunErmctl(QStringList{"--port", port} + args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), "Несовпадение версий!\nВерсия: 12345678\n");
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(vi.ReceivedFrames().size(), 2);  // the probe and the signature
+  }
 }
 
 TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
   QByteArray bytes;
   for (int i = 0; i < 200; ++i) bytes.append(char(i * 7));
-  vi.Poke(0x7000, bytes);
+  vi.Poke(0x7100, bytes);  // beside the signature, which the connection checks
   QTemporaryDir dir;
   const QString file = dir.filePath("area.bin");
-  const CliResult r = RunErmctl({"--port", port, "dump", "0x7000", "200", file});
+  const CliResult r = RunErmctl({"--port", port, "dump", "0x7100", "200", file});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -135,15 +149,15 @@ TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
 TEST_F(CliLink, DumpToADashPrintsTheBytesAndOntoAFifoIsRefused) {
   QByteArray bytes;
   for (int i = 0; i < 200; ++i) bytes.append(char(i));
-  vi.Poke(0x7000, bytes);
-  CliResult r = RunErmctl({"--port", port, "dump", "0x7000", "200", "-"});
+  vi.Poke(0x7100, bytes);
+  CliResult r = RunErmctl({"--port", port, "dump", "0x7100", "200", "-"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.outBytes, bytes);
 
   QTemporaryDir dir;
   const QString fifo = dir.filePath("pipe");
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-  r = RunErmctl({"--port", port, "dump", "0x7000", "200", fifo});
+  r = RunErmctl({"--port", port, "dump", "0x7100", "200", fifo});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.toStdString(),
             ("Save Error !!!\nНе удалось записать файл «" + fifo +

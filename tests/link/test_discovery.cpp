@@ -28,26 +28,23 @@ class Discovery : public ::testing::Test {
     live.SetModelRunning(false);
     CloseLink();
   }
-  void TearDown() override {
-    CloseLink();
-    SetNamedPorts({}, false);
-  }
+  void TearDown() override { CloseLink(); }
   vi::VirtualInstrument live;
 };
 
 TEST_F(Discovery, SilentCandidateIsProbedTwiceThenTheLiveOneIsFoundAndLeftOpen) {
   RawPty dead;
-  SetNamedPorts({dead.Path(), live.PortName()}, true);
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(FindInstrumentPort(), live.PortName());
+  const PortSearch search = FindInstrumentPort({dead.Path(), live.PortName()});
+  EXPECT_EQ(search.port, live.PortName());
   EXPECT_GE(t.elapsed(), 1000);  // the silent port costs two attempts
   EXPECT_FALSE(LinkLost());
   EXPECT_TRUE(PortIsOpen());
   EXPECT_EQ(OpenPortName(), live.PortName());
   EXPECT_EQ(dead.Receive(), ProbeRequest() + ProbeRequest());
   EXPECT_EQ(live.ReceivedFrames(), QList<QByteArray>{ProbeRequest()});
-  EXPECT_TRUE(DeniedPorts().isEmpty());
+  EXPECT_TRUE(search.denied.isEmpty());
 }
 
 TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithoutTrafficAndHeldOnesRemembered) {
@@ -57,24 +54,22 @@ TEST_F(Discovery, PortsThatCannotBeOpenedAreSkippedWithoutTrafficAndHeldOnesReme
   otherProgram.setPortName(held.PortName());
   ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
 
-  SetNamedPorts({"/dev/erm-no-such-port", held.PortName(), live.PortName()}, true);
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(FindInstrumentPort(), live.PortName());
+  const PortSearch search = FindInstrumentPort({"/dev/erm-no-such-port", held.PortName(), live.PortName()});
+  EXPECT_EQ(search.port, live.PortName());
   EXPECT_LT(t.elapsed(), 500);
   EXPECT_TRUE(held.ReceivedFrames().isEmpty());
-  ASSERT_EQ(DeniedPorts().size(), 1);
-  EXPECT_EQ(DeniedPorts()[0].name, held.PortName());
-  EXPECT_FALSE(DeniedPorts()[0].reason.isEmpty());
+  ASSERT_EQ(search.denied.size(), 1);
+  EXPECT_EQ(search.denied[0].name, held.PortName());
+  EXPECT_FALSE(search.denied[0].reason.isEmpty());
 }
 
 TEST_F(Discovery, NoCandidateAnsweringLeavesLinkLostSet) {
-  SetNamedPorts({}, true);
-  EXPECT_EQ(FindInstrumentPort(), QString());
+  EXPECT_EQ(FindInstrumentPort({}).port, QString());
   EXPECT_TRUE(LinkLost());
 
-  SetNamedPorts({"/dev/erm-no-such-port"}, true);
-  EXPECT_EQ(FindInstrumentPort(), QString());
+  EXPECT_EQ(FindInstrumentPort({"/dev/erm-no-such-port"}).port, QString());
   EXPECT_TRUE(LinkLost());
   uint8_t b = 0;
   EXPECT_FALSE(ReadMemory(0, &b, 1));
@@ -84,17 +79,11 @@ TEST_F(Discovery, NamedPortsComeFirstThenTheSystemsPortsOnceEach) {
   QStringList system;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) system << info.systemLocation();
   const QString a = live.PortName(), b = "/dev/erm-b";
-  SetNamedPorts({a, b, a}, false);
-  QStringList list{"stale"};
-  ListSerialPorts(list);
   QStringList want{a, b};
   for (const QString& s : system)
     if (!want.contains(s)) want << s;
-  EXPECT_EQ(list, want);
-
-  SetNamedPorts({b}, true);
-  ListSerialPorts(list);
-  EXPECT_EQ(list, QStringList{b});
+  EXPECT_EQ(CandidatePorts({a, b, a}), want);
+  EXPECT_EQ(CandidatePorts({b}, true), QStringList{b});
 }
 
 // What the line looks like once the instrument's port is open, read back from the pty: the
