@@ -7,8 +7,10 @@
 namespace erm {
 
 TAdjustmentDialog::TAdjustmentDialog(TSession& session, const char* objectName, const QString& caption,
-                                     int liveIntervalMs, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), session_(session) {
+                                     int liveIntervalMs, uint16_t sensors, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      session_(session),
+      sensors_(sensors) {
   setObjectName(QString::fromLatin1(objectName));
   setWindowTitle(caption);
   Timer1 = new QTimer(this);

@@ -4,6 +4,9 @@
 // closing stops their live timer, and their live values come from the session's image of the live
 // block.
 #include <QWidget>
+#include <cstdint>
+
+#include "mainwin/ScreenshotSteps.h"
 
 class QTimer;
 
@@ -11,14 +14,18 @@ namespace erm {
 
 class TSession;
 
-class TAdjustmentDialog : public QWidget {
+class TAdjustmentDialog : public QWidget, public IScreenshotSteps {
   Q_OBJECT
  public:
-  // objectName: the form's name; the live timer Timer1 has the interval and is off until opened.
+  // objectName: the form's name; the live timer Timer1 has the interval and is off until opened;
+  // sensors: the CraneFlags bits of the sensors the dialog adjusts.
   TAdjustmentDialog(TSession& session, const char* objectName, const QString& caption, int liveIntervalMs,
-                    QWidget* parent);
+                    uint16_t sensors, QWidget* parent);
 
   virtual void FormShow() = 0;
+
+  void ShowForScreenshot() override { show(); }
+  uint16_t ScreenshotSensors() const override { return sensors_; }
 
   QTimer* Timer1 = nullptr;
 
@@ -27,6 +34,9 @@ class TAdjustmentDialog : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
   TSession& session_;
+
+ private:
+  uint16_t sensors_;
 };
 
 }  // namespace erm

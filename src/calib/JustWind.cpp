@@ -52,7 +52,8 @@ QPushButton* BoldButton(QWidget* parent, const char* name, const QString& text, 
 }  // namespace
 
 TJustWind_Form::TJustWind_Form(TSession& session, IPrompts& /*prompts*/, QWidget* parent)
-    : TAdjustmentDialog(session, "JustWind_Form", kJustWindCaption, kLiveIntervalMs, parent) {
+    : TAdjustmentDialog(session, "JustWind_Form", kJustWindCaption, kLiveIntervalMs, CraneFlags::WindSensor,
+                        parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);

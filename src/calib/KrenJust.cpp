@@ -40,7 +40,9 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* parent)
-    : TAdjustmentDialog(session, "KrenJust_Form", kKrenJustCaption, kLiveIntervalMs, parent), prompts_(prompts) {
+    : TAdjustmentDialog(session, "KrenJust_Form", kKrenJustCaption, kLiveIntervalMs, CraneFlags::TiltSensor,
+                        parent),
+      prompts_(prompts) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
   TabControl1 = new QTabWidget(this);
@@ -286,5 +288,12 @@ void TKrenJust_Form::Timer1Timer() {
 }
 
 void TKrenJust_Form::Button1Click() { close(); }
+
+QList<IScreenshotSteps::Step> TKrenJust_Form::MoreScreenshots() {
+  return {{QStringLiteral("TKrenJust_Form-levelling.png"), [this]() -> QWidget* {
+             ShowLevelling(true);
+             return this;
+           }}};
+}
 
 }  // namespace erm

@@ -41,6 +41,9 @@ class TKrenJust_Form : public TAdjustmentDialog {
   void Timer1Timer();
   void Button1Click();
 
+  // The picture of the notice that stands during levelling's wait.
+  QList<Step> MoreScreenshots() override;
+
   // The block copies and the cut-off switch as the dialog holds them.
   const TTiltAdjustment& Adjustment() const { return adj_; }
   int CurrentAxis() const { return axis_; }

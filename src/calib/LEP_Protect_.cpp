@@ -51,7 +51,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 TLEP_Protect_Form::TLEP_Protect_Form(TSession& session, IPrompts& /*prompts*/, QWidget* parent)
-    : TAdjustmentDialog(session, "LEP_Protect_Form", kLepProtectCaption, kPresentCodeIntervalMs, parent) {
+    : TAdjustmentDialog(session, "LEP_Protect_Form", kLepProtectCaption, kPresentCodeIntervalMs,
+                        CraneFlags::PowerLineSensor, parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);

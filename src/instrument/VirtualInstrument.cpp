@@ -76,6 +76,17 @@ VirtualInstrument::VirtualInstrument(const QString& profile) {
 
 VirtualInstrument::~VirtualInstrument() { Stop(); }
 
+bool VirtualInstrument::LoadProfile(const QString& profile) {
+  Memory mem;
+  if (!BuildProfile(profile, mem)) return false;
+  mem.resize(mem::kMemorySize, 0xFF);
+  const std::lock_guard<std::mutex> lock(memMutex_);
+  mem_ = std::move(mem);
+  model_ = FirmwareModel();
+  profileOk_ = true;
+  return true;
+}
+
 bool VirtualInstrument::Start() {
   if (thread_.joinable()) return true;
   std::unique_ptr<ITransport> line = MakePtyTransport();

@@ -98,6 +98,10 @@ class VirtualInstrument {
   bool Running() const { return thread_.joinable(); }
   QString PortName() const { return slavePath_; }  // the slave side, for OpenPort
 
+  // Replaces the whole memory with another profile and starts its firmware afresh, while serving;
+  // false (memory unchanged) for an unknown name.
+  bool LoadProfile(const QString& profile);
+
   QByteArray Peek(uint32_t addr, uint32_t len) const;
   void Poke(uint32_t addr, const QByteArray& bytes);
   void Poke(uint32_t addr, std::initializer_list<uint8_t> bytes);

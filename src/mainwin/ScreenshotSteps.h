@@ -4,6 +4,7 @@
 // another view, a second picture) implements this interface.
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,9 @@ class IScreenshotSteps {
     std::function<QWidget*()> prepare;
   };
   virtual QList<Step> MoreScreenshots() { return {}; }
+  // The sensors (CraneFlags bits) the window is for: when the instrument of the run has not all of
+  // them, its picture is taken against a profile that has.
+  virtual uint16_t ScreenshotSensors() const { return 0; }
 };
 
 }  // namespace erm

@@ -120,6 +120,45 @@ bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& save
   return true;
 }
 
+// A registered window as its menu entry would open it, and the further pictures it asks for.
+bool TakeWindowPictures(QWidget* w, const QString& dir, QStringList& saved) {
+  QString name = QString::fromLatin1(w->metaObject()->className());
+  name = name.mid(name.lastIndexOf(':') + 1);
+  auto* steps = dynamic_cast<erm::IScreenshotSteps*>(w);
+  if (steps) steps->ShowForScreenshot(); else w->show();
+  WaitProcessing(600);
+  bool ok = Save(w->window(), dir, name + ".png", saved);
+  if (steps) {
+    for (const erm::IScreenshotSteps::Step& step : steps->MoreScreenshots()) {
+      QWidget* target = step.prepare ? step.prepare() : nullptr;
+      WaitProcessing(400);
+      if (target) ok = Save(target->window(), dir, step.file, saved) && ok;
+    }
+  }
+  w->close();
+  WaitProcessing(100);
+  return ok;
+}
+
+// The first profile whose crane has all these sensors; empty when none has.
+QString ProfileWithSensors(uint16_t sensors) {
+  for (const QString& name : erm::vi::ProfileNames()) {
+    erm::vi::Memory mem;
+    if (!erm::vi::BuildProfile(name, mem)) continue;
+    const uint16_t flags = erm::GetU16(erm::ConstBytes(mem.data() + erm::mem::CraneFlags.addr, 2), 0);
+    if ((flags & sensors) == sensors) return name;
+  }
+  return {};
+}
+
+// "Имитатором прибора" again, after the instrument changed; true once the poll runs.
+bool Reconnect(erm::TMaxVes_Form& main) {
+  main.N12->trigger();
+  const int ticks = main.Timer2Tag();
+  WaitUntil([&] { return main.Timer2Tag() >= ticks + 3; }, 8000);
+  return main.Timer2Tag() >= ticks + 3;
+}
+
 // The window before connecting, connected with the poll running, and after the instrument was
 // unplugged.
 int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, const QString& dir) {
@@ -153,23 +192,30 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   ok = Save(&main, dir, "main-2b-load-chart.png", saved) && ok;
 
   // every other window of the program, as its menu entry would open it
+  QList<QWidget*> needOtherSensors;
   for (QWidget* w : main.Forms()) {
     if (!w || w == &main) continue;
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    name = name.mid(name.lastIndexOf(':') + 1);
     auto* steps = dynamic_cast<erm::IScreenshotSteps*>(w);
-    if (steps) steps->ShowForScreenshot(); else w->show();
-    WaitProcessing(600);
-    ok = Save(w->window(), dir, name + ".png", saved) && ok;
-    if (steps) {
-      for (const erm::IScreenshotSteps::Step& step : steps->MoreScreenshots()) {
-        QWidget* target = step.prepare ? step.prepare() : nullptr;
-        WaitProcessing(400);
-        if (target) ok = Save(target->window(), dir, step.file, saved) && ok;
+    const uint16_t sensors = steps ? steps->ScreenshotSensors() : 0;
+    if ((main.Image().Flags & sensors) != sensors) {
+      needOtherSensors << w;
+      continue;
+    }
+    ok = TakeWindowPictures(w, dir, saved) && ok;
+  }
+  // the windows for sensors this crane has not, against a profile of a crane that has them
+  for (QWidget* w : needOtherSensors) {
+    const uint16_t sensors = dynamic_cast<erm::IScreenshotSteps*>(w)->ScreenshotSensors();
+    if ((main.Image().Flags & sensors) != sensors) {
+      const QString profile = ProfileWithSensors(sensors);
+      if (profile.isEmpty() || !vi.LoadProfile(profile) || !Reconnect(main)) {
+        err << "erm-service: state not reached: connected to a virtual instrument with the sensors of "
+            << w->metaObject()->className() << "\n";
+        ok = false;
+        continue;
       }
     }
-    w->close();
-    WaitProcessing(100);
+    ok = TakeWindowPictures(w, dir, saved) && ok;
   }
 
   erm::vi::FaultRule unplug;

@@ -5,7 +5,9 @@
 #include <QThread>
 
 #include "../link/LinkTestSupport.h"
+#include "link/Bytes.h"
 #include "link/Crc8.h"
+#include "link/MemoryMap.h"
 
 namespace erm::test {
 namespace {
@@ -139,6 +141,21 @@ TEST_F(Server, DelayedReplyArrivesWhole) {
   Send(request);
   EXPECT_EQ(Read(size_t(reply.size())), reply);
   EXPECT_GE(t.elapsed(), 195);
+}
+
+// The demo's screenshot run shows a dialog against another crane without a new line.
+TEST_F(Server, AnotherProfileReplacesTheMemoryWhileServing) {
+  vi::Memory fixed;
+  ASSERT_TRUE(vi::BuildProfile("fixed", fixed));
+  EXPECT_FALSE(vi.LoadProfile("crawler"));
+  uint8_t flags[2] = {};
+  ASSERT_TRUE(ReadMemory(mem::CraneFlags.addr, flags, 2));
+  EXPECT_NE(flags[0] | (flags[1] << 8), GetU16(ConstBytes(fixed.data() + mem::CraneFlags.addr, 2), 0));
+  ASSERT_TRUE(vi.LoadProfile("fixed"));
+  ASSERT_TRUE(ReadMemory(mem::CraneFlags.addr, flags, 2));
+  EXPECT_EQ(flags[0] | (flags[1] << 8), GetU16(ConstBytes(fixed.data() + mem::CraneFlags.addr, 2), 0));
+  EXPECT_EQ(vi.Peek(mem::PowerLineCodes.addr, 20),
+            QByteArray(reinterpret_cast<const char*>(fixed.data() + mem::PowerLineCodes.addr), 20));
 }
 
 TEST(ServerLifecycle, StopsWhileAPeerIsStillConnectedAndRestarts) {
