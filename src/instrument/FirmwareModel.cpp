@@ -389,7 +389,13 @@ void FirmwareModel::Refresh(Memory& mem, int elapsedMs) {
 }
 
 void FirmwareModel::OnWrite(Memory& mem, uint32_t addr, uint32_t len) {
-  if (mem.size() < mem::kMemorySize || addr != mem::CommandMailbox.addr || len == 0) return;
+  if (mem.size() < mem::kMemorySize || len == 0) return;
+  if (addr <= mem::SimulatorSwitch.addr && mem::SimulatorSwitch.addr < addr + len) {
+    // The built-in motion stops in simulation mode: its boom is no longer being raised.
+    if (SimulationOn(mem)) mem[mem::LiveBlock.addr + live::MotionBits] &= uint8_t(~live::MotionBoomRaising);
+    return;
+  }
+  if (addr != mem::CommandMailbox.addr) return;
   const ConstBytes box = Span(mem, mem::CommandMailbox);
   switch (box[0]) {
     case kCmdSetClock: {

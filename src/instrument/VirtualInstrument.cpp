@@ -216,6 +216,7 @@ void VirtualInstrument::HandleFrame(const Request& req, const uint8_t* frame, qi
     Unplug();
     return;
   }
+  if (faulty && fault.kind == FaultKind::Lost) return;
 
   QByteArray reply;
   {
@@ -252,7 +253,8 @@ void VirtualInstrument::HandleFrame(const Request& req, const uint8_t* frame, qi
         while (!stop_ && MonotonicNs() < until) SleepUntilNs(std::min(until, MonotonicNs() + 10000000));
         break;
       }
-      case FaultKind::Unplug: break;
+      case FaultKind::Unplug:
+      case FaultKind::Lost: break;  // handled above
     }
   }
   if (!reply.isEmpty()) SendReply(reply, requestDoneUs);

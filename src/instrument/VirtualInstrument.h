@@ -56,6 +56,7 @@ enum class FaultKind {
   Garbage,     // `param` noise bytes are sent before the reply
   Delay,       // the reply is sent `param` ms late
   Unplug,      // the master side is closed: the slave reads fail as on a pulled USB cable
+  Lost,        // the frame never arrives: a write is not stored, nothing is sent back
 };
 enum class FrameKind { Any, Read, Write };
 

@@ -1,5 +1,7 @@
 #include "mainwin/Forms.h"
 
+#include <QPointer>
+
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/DlinaJust2.h"
@@ -13,6 +15,8 @@
 #include "mainwin/About.h"
 #include "mainwin/FormPlacement.h"
 #include "mainwin/Max_Ves.h"
+#include "mainwin/Prompts.h"
+#include "simulator/KranSimuljatop.h"
 
 namespace erm {
 
@@ -22,6 +26,10 @@ namespace erm {
 // boom length dialogs, wind.
 void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
+  // The simulator has its own taskbar button, so no parent; it goes when the main window goes.
+  auto* simulator = new TKranSimuljtor_Form(session, Prompts());
+  QObject::connect(&main, &QObject::destroyed, [simulator = QPointer<QWidget>(simulator)] { delete simulator.data(); });
+  main.RegisterForm(simulator);
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
   auto* azimuth = new TAzimutJust_Form(session, Prompts(), &main);

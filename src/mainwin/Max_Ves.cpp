@@ -45,6 +45,7 @@
 #include "mainwin/About.h"
 #include "mainwin/AdjustmentFile.h"
 #include "mainwin/StateGrid.h"
+#include "simulator/KranSimuljatop.h"
 
 namespace erm {
 
@@ -785,7 +786,11 @@ void TMaxVes_Form::N16Click() {}
 void TMaxVes_Form::N17Click() {}
 void TMaxVes_Form::N27Click() {}
 void TMaxVes_Form::N30Click() {}
-void TMaxVes_Form::N11Click() {}
+void TMaxVes_Form::N11Click() {
+  auto* simulator = FindForm<TKranSimuljtor_Form>();
+  if (simulator && !simulator->isVisible()) simulator->move(pos() + QPoint(1, 40));
+  ShowOrRaise(simulator);
+}
 
 // ---- adjustment dialogs -------------------------------------------------------------------------------------
 

@@ -597,5 +597,18 @@ TEST(BuiltInMotion, StandsStillInSimulationMode) {
             inputs);
 }
 
+TEST(BuiltInMotion, SwitchingSimulationOnEndsTheBoomRaising) {
+  Memory mem = Build("telescopic");
+  FirmwareModel model;
+  mem[mem::LiveBlock.addr + live::MotionBits] = 0x41;
+  mem[mem::SimulatorSwitch.addr] = 1;
+  model.OnWrite(mem, mem::SimulatorSwitch.addr, 1);
+  EXPECT_EQ(mem[mem::LiveBlock.addr + live::MotionBits], 0x01);  // the other bits stay
+  // while simulating, what the PC sends there stands
+  mem[mem::LiveBlock.addr + live::MotionBits] = 0x40;
+  model.Tick(mem, 100);
+  EXPECT_EQ(mem[mem::LiveBlock.addr + live::MotionBits], 0x40);
+}
+
 }  // namespace
 }  // namespace erm::vi

@@ -104,6 +104,15 @@ TEST_F(Server, FaultRuleCountsMatchingFramesByAddressAndKind) {
   EXPECT_EQ(vi.ReceivedFrames().size(), 1);
 }
 
+TEST_F(Server, LostWriteIsNeitherStoredNorAnswered) {
+  vi.AddFault(FaultRule{FaultKind::Lost, FrameKind::Write, 0x81, 0x81, 0, 2, 0});
+  vi.Poke(0x81, {0x01});
+  const uint8_t off = 0;
+  EXPECT_FALSE(WriteMemory(0x81, &off, 1));  // both attempts lost
+  EXPECT_EQ(vi.ReceivedFrames().size(), 2);
+  EXPECT_EQ(vi.Peek(0x81, 1), Hex("01"));
+}
+
 TEST_F(Server, UnplugClosesTheLineForGood) {
   vi.AddFault(FaultRule{FaultKind::Unplug});
   Send(request);
