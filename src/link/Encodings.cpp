@@ -215,7 +215,10 @@ QString OverflowMarker(const QString& picture) {
 
 QString FormatFixed(const QString& picture, float x) {
   // Compared in single precision: a stored 99.9 is the float nearest 99.9 and keeps the picture.
-  const QString pic = (std::isnan(x) || x > 99.9f) ? QStringLiteral("##0.0") : picture;
+  return FormatInPicture((std::isnan(x) || x > 99.9f) ? QStringLiteral("##0.0") : picture, x);
+}
+
+QString FormatInPicture(const QString& pic, float x) {
   const qsizetype width = pic.size();
   if (!std::isfinite(x)) return OverflowMarker(pic);
   const PictureParts parts = SplitPicture(pic);

@@ -23,6 +23,9 @@ QString FormatPackedDateTime(uint8_t width, uint32_t v);
 QString FormatDuration(uint8_t width, uint32_t seconds);
 
 QString FormatFixed(const QString& picture, float x);
+// FormatFixed without its switch to "##0.0" above 99.9: a number that fits the picture is printed in
+// full, right-aligned to the picture's width (the logger reports, whose totals run into thousands).
+QString FormatInPicture(const QString& picture, float x);
 QString FormatCompact(const QString& picture, uint16_t word);
 QString FormatInt(uint8_t width, int32_t n);
 QString TwoDigits(uint8_t number, uint8_t min, uint8_t max, QChar fill);
