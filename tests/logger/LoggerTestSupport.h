@@ -40,11 +40,16 @@ inline std::vector<WireFrame> WireFrames(const vi::VirtualInstrument& vi) {
   return out;
 }
 
-// Consecutive frames of one transfer joined: (kind, first address, total length, data).
+// The frames of one transfer joined (each continues a full frame of the same kind): (kind, first
+// address, total length, data).
 inline std::vector<WireFrame> WireTransfers(const vi::VirtualInstrument& vi) {
   std::vector<WireFrame> out;
+  uint32_t last = 0;
   for (const WireFrame& f : WireFrames(vi)) {
-    if (!out.empty() && out.back().write == f.write && out.back().addr + out.back().n == f.addr) {
+    const bool continues = !out.empty() && out.back().write == f.write &&
+                           out.back().addr + out.back().n == f.addr && last == kChunkSize;
+    last = f.n;
+    if (continues) {
       out.back().n += f.n;
       out.back().data += f.data;
     } else {
