@@ -24,7 +24,6 @@
 namespace erm::cli {
 namespace {
 
-QString Num(float v, int decimals = 2) { return QString::number(double(v), 'f', decimals); }
 
 // Connects and reads the image as the connection does, but writes nothing to the instrument.
 bool ConnectReadOnly(Context& ctx, ImageReadReport& rep, ConnectResult* r = nullptr) {
@@ -37,74 +36,16 @@ bool ConnectReadOnly(Context& ctx, ImageReadReport& rep, ConnectResult* r = null
   return true;
 }
 
-QStringList SensorTexts(uint16_t flags) {
-  namespace F = CraneFlags;
-  QStringList s;
-  if (flags & F::AzimuthSensor) s << "датчик азимута";
-  if (flags & F::TiltSensor) s << "датчик кренов платформы";
-  if (flags & F::PowerLineSensor) s << "датчик опасного приближения к ЛЭП";
-  if (flags & F::WindSensor) s << "датчик силы ветра";
-  if (flags & F::HookLimiter)
-    s << ((flags & F::PowerLineSensor) ? "ограничитель подъема крюка (через датчик ЛЭП)"
-                                       : "ограничитель подъема крюка");
-  if (flags & F::AuxForceUsed)
-    s << ((flags & F::AuxIsHoistForce) ? "датчик усилия вспомогательного подъема"
-                                       : "датчик давления в штоке гидроцилиндра");
-  return s;
-}
-
-QString StoredNote(bool repaired) {
-  return repaired ? QStringLiteral(" (в приборе не задано, при соединении будет записано по умолчанию)")
-                  : QString();
-}
-
 int RunInfo(Context& ctx) {
   if (!ctx.args.isEmpty()) return UsageError(ctx, "info takes no arguments");
-  const TDeviceImage& image = ctx.session.Image();
   ConnectResult r;
-  ImageReadReport rep;
-  if (!ConnectReadOnly(ctx, rep, &r)) return kExitFailed;
-
-  QTextStream& o = ctx.out;
-  const uint16_t f = image.Flags;
-  o << "Порт: " << r.portName << "\n";
-  o << "Версия: " << Hex8(r.version) << "\n";
-  o << "Наименование крана: " << image.CraneNameText() << "\n";
-  o << "Тип крана: " << CraneTypeText(f) << "\n";
-  o << "Флаги конфигурации: " << QString("%1").arg(f, 4, 16, QChar('0')).toUpper() << "\n";
-  o << "Датчики усилия (давления): "
-    << ((f & CraneFlags::ForceInStay) ? "Расположены в растяжке или г/цилиндре"
-                                      : "Расположены в грузовом канате")
-    << "\n";
-  const QStringList sensors = SensorTexts(f);
-  o << "Наличие датчиков: " << (sensors.isEmpty() ? QStringLiteral("нет") : sensors.join(", ")) << "\n";
-
-  const TModeTable& t = image.ModeTable;
-  if (t.RecordCount > TModeTable::kMaxRecords) {
-    o << "Записей режимов: " << t.RecordCount << " (таблица не заполнена)\n";
-  } else {
-    o << "Записей режимов: " << t.RecordCount << "\n";
-    for (int k = 0; k < t.RecordCount; ++k) {
-      const TModeRecord& m = t.Records[k];
-      QString line = QString("  %1. режим %2, стрела %3 м, юстировка %4,")
-                         .arg(k + 1, 2)
-                         .arg(m.ModeNo, 2)
-                         .arg(Num(m.BoomLength))
-                         .arg(m.AdjustIndex <= 23 ? QString::number(m.AdjustIndex + 1) : QStringLiteral("-"));
-      for (const TChartPoint& p : m.Points) line += QString(" %1 м %2 т;").arg(Num(p.Outreach), Num(p.Load));
-      line.chop(1);
-      if (!m.NotesText().isEmpty()) line += "  " + m.NotesText();
-      o << line << "\n";
-    }
-  }
-  o << "Грузоподъемность при телескопировании: " << Num(image.TelescopingCapacity) << " т"
-    << StoredNote(rep.telescopingCapacityRepaired) << "\n";
-  o << "Грузоподъемность при ускоренном подъеме: " << Num(image.FastLiftCapacity) << " т"
-    << StoredNote(rep.fastLiftCapacityRepaired) << "\n";
-  o << "Задержка отключения при перегрузке: " << Num(image.CutOffDelays.OverloadDelay / 10.0f, 1) << " c"
-    << StoredNote(rep.cutOffDelaysRepaired) << "\n";
-  o << "Задержка отключения при координатной защите: " << Num(image.CutOffDelays.CoordinateDelay / 10.0f, 1)
-    << " c" << StoredNote(rep.cutOffDelaysRepaired) << "\n";
+  if (!ConnectForCommand(ctx, &r)) return kExitFailed;
+  // the whole adjustment area, read as a backup reads it: info and show print one summary
+  TAdjustmentArea area;
+  if (!ReadAreaFromInstrument(area, nullptr)) return LinkLostExit(ctx);
+  TAreaSource source;
+  source.origin = r.portName;
+  for (const QString& line : AreaSummary(area, source)) ctx.out << line << "\n";
   return kExitOk;
 }
 

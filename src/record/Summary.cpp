@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "link/Encodings.h"
+#include "mainwin/Connection.h"
 
 namespace erm {
 
@@ -76,11 +77,35 @@ QString ModeLine(int k, const TModeRecord& m) {
 
 }  // namespace
 
+QStringList SensorTexts(uint16_t flags) {
+  namespace F = CraneFlags;
+  QStringList s;
+  if (flags & F::AzimuthSensor) s << QStringLiteral("датчик азимута");
+  if (flags & F::TiltSensor) s << QStringLiteral("датчик кренов платформы");
+  if (flags & F::PowerLineSensor) s << QStringLiteral("датчик опасного приближения к ЛЭП");
+  if (flags & F::WindSensor) s << QStringLiteral("датчик силы ветра");
+  if (flags & F::HookLimiter)
+    s << ((flags & F::PowerLineSensor) ? QStringLiteral("ограничитель подъема крюка (через датчик ЛЭП)")
+                                       : QStringLiteral("ограничитель подъема крюка"));
+  if (flags & F::AuxForceUsed)
+    s << ((flags & F::AuxIsHoistForce) ? QStringLiteral("датчик усилия вспомогательного подъема")
+                                       : QStringLiteral("датчик давления в штоке гидроцилиндра"));
+  return s;
+}
+
 QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) {
-  const TDeviceImage image = ImageFromArea(area);
+  TDeviceImage image = ImageFromArea(area);
+  // Values the instrument does not hold are shown as the connection fills them in, and said so.
+  const QString unset = QStringLiteral(" (в приборе не задано, при соединении будет записано по умолчанию)");
+  const bool telescopingUnset = !IsValidSpecialCapacity(area.Block(mem::TelescopingCapacity));
+  const bool fastLiftUnset = !IsValidSpecialCapacity(area.Block(mem::FastLiftCapacity));
+  const bool delaysUnset = !IsValidCutOffDelays(image.CutOffDelays);
+  if (telescopingUnset) image.TelescopingCapacity = kDefaultSpecialCapacity;
+  if (fastLiftUnset) image.FastLiftCapacity = kDefaultSpecialCapacity;
+  if (delaysUnset) image.CutOffDelays = {kDefaultCutOffDelay, kDefaultCutOffDelay};
   const uint16_t f = image.Flags;
   QStringList o;
-  o << (source.fromFile ? QStringLiteral("Файл: ") : QStringLiteral("Прибор: ")) + source.origin;
+  o << (source.fromFile ? QStringLiteral("Файл: ") : QStringLiteral("Порт: ")) + source.origin;
   o << VersionText(area, source);
   if (source.hasClock) o << QStringLiteral("Часы прибора: ") + FormatPackedDateTime(19, source.clock).trimmed();
   o << QStringLiteral("Наименование крана: ") + image.CraneNameText();
@@ -92,12 +117,17 @@ QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) 
   o << QStringLiteral("Датчики усилия (давления): ") +
            ((f & CraneFlags::ForceInStay) ? QStringLiteral("Расположены в растяжке или г/цилиндре")
                                           : QStringLiteral("Расположены в грузовом канате"));
-  o << QStringLiteral("Грузоподъемность при телескопировании: ") + SummaryNumber(image.TelescopingCapacity) + " т";
-  o << QStringLiteral("Грузоподъемность при ускоренном подъеме: ") + SummaryNumber(image.FastLiftCapacity) + " т";
-  o << QStringLiteral("Задержка отключения при перегрузке: ") +
-           SummaryNumber(image.CutOffDelays.OverloadDelay / 10.0f, 1) + " c";
-  o << QStringLiteral("Задержка отключения при координатной защите: ") +
-           SummaryNumber(image.CutOffDelays.CoordinateDelay / 10.0f, 1) + " c";
+  const QStringList sensors = SensorTexts(f);
+  o << QStringLiteral("Наличие датчиков: ") + (sensors.isEmpty() ? QStringLiteral("нет") : sensors.join(", "));
+  const QStringList capacities = {
+      QStringLiteral("Грузоподъемность при телескопировании: ") + SummaryNumber(image.TelescopingCapacity) + " т" +
+          (telescopingUnset ? unset : QString()),
+      QStringLiteral("Грузоподъемность при ускоренном подъеме: ") + SummaryNumber(image.FastLiftCapacity) + " т" +
+          (fastLiftUnset ? unset : QString()),
+      QStringLiteral("Задержка отключения при перегрузке: ") +
+          SummaryNumber(image.CutOffDelays.OverloadDelay / 10.0f, 1) + " c" + (delaysUnset ? unset : QString()),
+      QStringLiteral("Задержка отключения при координатной защите: ") +
+          SummaryNumber(image.CutOffDelays.CoordinateDelay / 10.0f, 1) + " c" + (delaysUnset ? unset : QString())};
   const TCraneConfig& c = image.CraneConfig;
   o << QStringLiteral("Показания разгруж. датчиков: %1 V, коэффициент штока: %2")
            .arg(SummaryNumber(c.ForceSensorOffset, 3), SummaryNumber(c.RodCoefficient, 3));
@@ -130,6 +160,7 @@ QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) 
     }
   }
 
+  o << capacities;
   o << QStringLiteral("Юстировка датчиков:");
   for (const TNamedCalibration& n : Calibrations()) {
     const TSensorCalibration k = CalibrationOf(area, *n.range);

@@ -12,9 +12,14 @@ namespace erm {
 // The name of each CraneFlags bit, lowest bit first (the configuration dialog's wording).
 QString CraneFlagName(uint16_t bit);
 QString CraneTypeText(uint16_t flags);
+// The fitted sensors as the configuration dialog names them.
+QStringList SensorTexts(uint16_t flags);
 // Numbers of the summary: fixed decimals with "." whatever the locale.
 QString SummaryNumber(float v, int decimals = 2);
 
+// ermctl info prints the same for the connected instrument (its first line names the port instead
+// of the file). Capacities and delays the area does not hold are shown with the defaults the
+// connection would write, and said so.
 QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source);
 
 }  // namespace erm
