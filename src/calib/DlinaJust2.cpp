@@ -102,6 +102,7 @@ void TDlinaJust2_Form::FormShow() {
   count_ = 0;
   if (support != 0) {
     CenterForm(this);
+    centrePending_ = true;
     Timer1->start();
     return;
   }
@@ -143,6 +144,13 @@ void TDlinaJust2_Form::ShowMode(uint8_t n) {
   }
   ShowColumns();
   GroupBox1->show();
+  // The mode's columns give the window its size only now: the opening centres it for that size.
+  // A later mode, while the engineer may have moved the window, leaves it where it is.
+  if (centrePending_) {
+    centrePending_ = false;
+    adjustSize();
+    CenterForm(this);
+  }
   TSpinExtEdit::InitAll(this);
   // A record whose index names no entry of the 24 can be neither read nor written.
   for (int i = 0; i < count_; ++i) {

@@ -69,6 +69,7 @@ class TDlinaJust2_Form : public TCalibrationWindow, public IScreenshotSteps {
   IPrompts& prompts_;
   uint8_t state_ = 0;  // 255: not supported, 0: no mode shown, else the mode shown
   int count_ = 0;
+  bool centrePending_ = false;  // centred again once the opening's mode has sized it
   std::array<uint8_t, kLengthColumns> k_{};
   std::array<float, kLengthColumns> L_{};
   float buffer_ = 0;  // the reading being read or written

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
 
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
@@ -79,6 +81,18 @@ TEST_F(DlinaJust2, TheMenuOpensItOnTheEditorsModeAndReadsEachShownPoint) {
   ASSERT_TRUE(SetLive(live::BoomLength, 14.75f));
   ASSERT_TRUE(WaitUntil([&] { return Find<TExtText>(dialog, "ExtText2")->value() == 14.75L; }));
   EXPECT_EQ(Find<TExtText>(dialog, "ExtText1")->text(), QStringLiteral("  2.25 V "));
+}
+
+// The mode's columns size the window after the opening has shown it: it is centred for that size,
+// not for the empty window it was a moment before.
+TEST_F(DlinaJust2, TheOpeningCentresItWithTheModesColumns) {
+  ASSERT_TRUE(ConnectTelescopic());
+  ASSERT_TRUE(OpenOnMode2());
+  const QRect work = dialog->screen()->availableGeometry();
+  const QRect frame = dialog->frameGeometry();
+  EXPECT_GT(frame.width(), 300);
+  EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+  EXPECT_LE(std::abs(frame.center().y() - work.center().y()), 1);
 }
 
 TEST_F(DlinaJust2, ATypedOrCapturedReadingIsWrittenAtOnceToItsEntry) {
