@@ -1,5 +1,7 @@
 #include "mainwin/Max_Ves.h"
 
+#include <cerrno>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +42,7 @@
 #include "config/Config__.h"
 #include "config/SensConfig.h"
 #include "config/Tarvik2.h"
+#include "link/FileErrors.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -755,8 +758,17 @@ void TMaxVes_Form::N23Click() {
 }
 
 void TMaxVes_Form::N24Click() {
-  // opened by the desktop's viewer for the file; no command line and no shell are involved
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile()));
+  // opened by the desktop's viewer for the file; no command line and no shell are involved. A missing
+  // page or a desktop without a viewer is said, or the entry would seem to do nothing.
+  const QString help = HelpFile();
+  if (!QFileInfo::exists(help)) {
+    prompts_.Message(AppCaption(), FileErrorMessage(FileAction::Open, help, FileErrorReason(ENOENT, {})),
+                     PromptIcon::Error);
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help))) {
+    prompts_.Message(AppCaption(),
+                     FileErrorMessage(FileAction::Open, help, QStringLiteral("не найдена программа для просмотра")),
+                     PromptIcon::Error);
+  }
 }
 
 // The windows of these entries are built by their own parts of the program; until then the entries

@@ -52,6 +52,19 @@ class FilesTest : public FormTest {
   QTemporaryDir dir;
 };
 
+// "Помощь" with no page beside the program (this test program has none): the engineer is told, the
+// entry does not seem to do nothing.
+TEST_F(FilesTest, HelpWithoutItsPageSaysSo) {
+  const QString page = QCoreApplication::applicationDirPath() + QStringLiteral("/readme.htm");
+  if (QFile::exists(page)) GTEST_SKIP() << "a help page lies beside the test program";
+  form->N24->trigger();
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
+  EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Не удалось открыть файл «%1»: нет такого файла или папки").arg(page));
+  EXPECT_TRUE(NonPollFrames().isEmpty());
+}
+
 TEST_F(FilesTest, SaveReadsTheWholeAreaWithThePollStoppedAndBeeps) {
   prompts.paths << dir.filePath("backup");
   form->N4->trigger();
