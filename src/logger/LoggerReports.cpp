@@ -170,4 +170,35 @@ QStringList StateProtocolReport(std::span<const TStateRecord> records) {
   return l << Line(u'=');
 }
 
+bool ReadLoggerReport(LoggerReport report, const TLiveBlock& live, IProgress* progress, QStringList& lines) {
+  lines.clear();
+  switch (report) {
+    case LoggerReport::Cycles: {
+      TCycleStatistics s;
+      if (!ReadCycleStatistics(s)) return false;
+      lines = CycleHistogramReport(s);
+      return true;
+    }
+    case LoggerReport::Mechanisms: {
+      TMechanismStatistics s;
+      if (!ReadMechanismStatistics(s, live)) return false;
+      lines = MechanismHistogramReport(s, MechanismTitles());
+      return true;
+    }
+    case LoggerReport::CycleProtocol: {
+      TCycleProtocol p;
+      if (!ReadCycleProtocol(p, progress)) return false;
+      lines = CycleProtocolReport(p);
+      return true;
+    }
+    case LoggerReport::StateProtocol: {
+      TStateProtocol p;
+      if (!ReadStateProtocol(p, kStateSlotsReported, progress)) return false;
+      lines = StateProtocolReport(p);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace erm

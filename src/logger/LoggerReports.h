@@ -8,6 +8,8 @@
 #include <array>
 #include <span>
 
+#include "link/DeviceImage.h"
+#include "link/Progress.h"
 #include "logger/LoggerRecords.h"
 
 namespace erm {
@@ -21,6 +23,14 @@ QStringList MechanismHistogramReport(const TMechanismStatistics& stats,
                                      const std::array<QString, kMechanisms>& titles);
 QStringList CycleProtocolReport(std::span<const TCycleRecord> records);
 QStringList StateProtocolReport(std::span<const TStateRecord> records);
+
+// The state protocol's slots a report reads: the slots the instrument fills first.
+inline constexpr int kStateSlotsReported = 100;
+
+// Reads what the report needs from the instrument and builds it, as its tab in the report window
+// does (live: the live block as last polled, for the mechanism report's end of period); false and no
+// lines when a read failed or a statistics record is damaged.
+bool ReadLoggerReport(LoggerReport report, const TLiveBlock& live, IProgress* progress, QStringList& lines);
 
 // A report's number: the picture's own rules, also above 99.9 (see FormatInPicture).
 QString ReportNumber(const QString& picture, float x);

@@ -12,6 +12,8 @@
 #include "config/SensConfig.h"
 #include "config/Tarvik.h"
 #include "config/Tarvik2.h"
+#include "logger/Registr_.h"
+#include "logger/RegistrInfo_.h"
 #include "mainwin/About.h"
 #include "mainwin/FormPlacement.h"
 #include "mainwin/Max_Ves.h"
@@ -30,6 +32,8 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   auto* simulator = new TKranSimuljtor_Form(session, Prompts());
   QObject::connect(&main, &QObject::destroyed, [simulator = QPointer<QWidget>(simulator)] { delete simulator.data(); });
   main.RegisterForm(simulator);
+  main.RegisterForm(new TRegInfo_Form(session, Prompts(), &main));
+  main.RegisterForm(new TRegistr_Form(session, Prompts(), &main));
   main.RegisterForm(new TLEP_Protect_Form(session, Prompts(), &main));
   main.RegisterForm(new TConfig_Form(session, Prompts(), &main));
   auto* azimuth = new TAzimutJust_Form(session, Prompts(), &main);

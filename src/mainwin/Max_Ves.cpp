@@ -495,6 +495,7 @@ void TMaxVes_Form::FormClose() {
   closing_ = true;
   session_.StopPoll();
   CloseOtherForms();
+  OfferLoggerInitialisation();
   session_.Close();
 }
 
@@ -562,6 +563,7 @@ void TMaxVes_Form::RefreshMenus() {
     N18->menuAction()->setEnabled(false);
     N6->menuAction()->setEnabled(false);
     N14->menuAction()->setEnabled(false);
+    loggerKnown_ = false;  // the next connection may meet another instrument
     return;
   }
   N1->menuAction()->setEnabled(false);
@@ -576,6 +578,7 @@ void TMaxVes_Form::RefreshMenus() {
   N25->setEnabled(f & CraneFlags::TiltSensor);
   N26->setEnabled(f & CraneFlags::PowerLineSensor);
   N21->setEnabled(f & CraneFlags::WindSensor);
+  RefreshLoggerMenus();
 }
 
 void TMaxVes_Form::CloseOtherForms() {
@@ -793,11 +796,6 @@ void TMaxVes_Form::N7Click() {
 }
 void TMaxVes_Form::N8Click() {}
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
-void TMaxVes_Form::N15Click() {}
-void TMaxVes_Form::N16Click() {}
-void TMaxVes_Form::N17Click() {}
-void TMaxVes_Form::N27Click() {}
-void TMaxVes_Form::N30Click() {}
 void TMaxVes_Form::N11Click() {
   auto* simulator = FindForm<TKranSimuljtor_Form>();
   if (simulator && !simulator->isVisible()) simulator->move(pos() + QPoint(1, 40));

@@ -130,6 +130,13 @@ class TMaxVes_Form : public QMainWindow {
   void N23Click();
   void N24Click();
   void SpeedButton1Click();
+  // The logger menu's entries that need a valid logger (Max_VesLogger.cpp), and the closing question.
+  // The tags are read once per connection and again after the logger commands changed them, not in
+  // every poll tick that refreshes the menus.
+  void RefreshLoggerMenus(bool reread = false);
+  void OfferLoggerInitialisation();
+  bool loggerKnown_ = false;
+  bool loggerValid_ = false;
 
   int Timer2Tag() const { return session_.PollTicks(); }
   bool PictureRemoved() const { return pictureRemoved_; }

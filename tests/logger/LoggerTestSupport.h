@@ -12,8 +12,6 @@
 #include "link/Crc8.h"
 #include "logger/LoggerRecords.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace erm::test {
 
 struct WireFrame {

@@ -53,23 +53,17 @@ TEST_F(LoggerGolden, TheProfilesLoggerMemoryIsTheFixture) {
 }
 
 TEST_F(LoggerGolden, FourReportsOfTheVirtualInstrument) {
-  TCycleStatistics cycles;
-  ASSERT_TRUE(ReadCycleStatistics(cycles));
-  ExpectGolden("report-cycles.txt", CycleHistogramReport(cycles));
-
-  TMechanismStatistics mechanisms;
-  ASSERT_TRUE(ReadMechanismStatistics(mechanisms, live_));
-  ExpectGolden("report-mechanisms.txt", MechanismHistogramReport(mechanisms, MechanismTitles()));
-
-  TCycleProtocol cycleProtocol;
-  RecordingProgress progress;
-  ASSERT_TRUE(ReadCycleProtocol(cycleProtocol, &progress));
-  ExpectGolden("report-cycle-protocol.txt", CycleProtocolReport(cycleProtocol));
-  EXPECT_NE(std::find(progress.positions.begin(), progress.positions.end(), 100), progress.positions.end());
-
-  TStateProtocol states;
-  ASSERT_TRUE(ReadStateProtocol(states, 100, &progress));
-  ExpectGolden("report-state-protocol.txt", StateProtocolReport(states));
+  const char* const files[kLoggerReports] = {"report-cycles.txt", "report-mechanisms.txt",
+                                             "report-cycle-protocol.txt", "report-state-protocol.txt"};
+  for (int r = 0; r < kLoggerReports; ++r) {
+    QStringList lines;
+    RecordingProgress progress;
+    ASSERT_TRUE(ReadLoggerReport(LoggerReport(r), live_, &progress, lines)) << files[r];
+    ExpectGolden(files[r], lines);
+    // the protocols are read with the progress bar, the statistics without
+    const bool protocol = r >= int(LoggerReport::CycleProtocol);
+    EXPECT_EQ(std::count(progress.positions.begin(), progress.positions.end(), 100), protocol ? 1 : 0) << files[r];
+  }
 }
 
 // ---- the rules of the lines -----------------------------------------------------------------------------

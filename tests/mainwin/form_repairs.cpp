@@ -33,7 +33,7 @@ TEST_F(RepairsTest, ConnectingWritesDefaultsForErasedCapacitiesAndDelaysRightAft
       R(0x0000, 1),    R(0x7000, 4),  R(0x7786, 29), R(0x7784, 2),  R(0x77A3, 1490),
       R(0x7E15, 32),   R(0x30562, 5), R(0x7E45, 8),  R(0x7EBF, 1),  R(0x7EB6, 4),
       W(0x7EB6, 4),    R(0x7EBA, 4),  W(0x7EBA, 4),  R(0x7E3D, 2),  W(0x7E3D, 2),
-      W(0x1F00A0, 5),  W(0x7000, 4),
+      R(0x30000, 5),   R(0x30005, 5), R(0x3EBA2, 5), W(0x1F00A0, 5), W(0x7000, 4),
   };
   ASSERT_EQ(transfers, expected);
   EXPECT_EQ(transfers[10].data, QByteArray::fromHex("0000003f"));
