@@ -42,6 +42,12 @@ TRegistr_Form::TRegistr_Form(TSession& session, IPrompts& prompts, QWidget* pare
   TabControl1->setObjectName("TabControl1");
   TabControl1->setExpanding(false);
   TabControl1->setDrawBase(true);
+  // The four captions with their own spaces fit side by side in the window's width, without scrolling.
+  TabControl1->setUsesScrollButtons(false);
+  TabControl1->setElideMode(Qt::ElideNone);
+  QFont tabFont = TabControl1->font();
+  tabFont.setPointSizeF(tabFont.pointSizeF() * 0.9);
+  TabControl1->setFont(tabFont);
   for (const char* t : kTabTexts) TabControl1->addTab(QString::fromUtf8(t));
   TabControl1->setCurrentIndex(0);
   layout->addWidget(TabControl1);
