@@ -65,15 +65,6 @@ int RunBackup(Context& ctx) {
   return kExitOk;
 }
 
-// Asks on the terminal; false for anything but yes.
-bool AskYes(Context& ctx, const QString& question) {
-  ctx.err << question << " [да/нет] ";
-  ctx.err.flush();
-  QTextStream in(stdin);
-  const QString answer = in.readLine().trimmed().toLower();
-  return answer == "да" || answer == "д" || answer == "yes" || answer == "y";
-}
-
 int RunRestore(Context& ctx) {
   QStringList args = ctx.args;
   const bool yes = args.removeAll("--yes") > 0;

@@ -54,6 +54,9 @@ bool ParseNumber(const QString& text, uint32_t& value);
 // "Несовпадение версий!" with the version) on stderr and returns false.
 bool ConnectForCommand(Context& ctx, ConnectResult* result = nullptr);
 
+// Asks on the terminal; false for anything but yes.
+bool AskYes(Context& ctx, const QString& question);
+
 // Prints "Нет связи с прибором!" on stderr and returns kExitFailed.
 int LinkLostExit(Context& ctx);
 

@@ -94,6 +94,14 @@ bool ConnectForCommand(Context& ctx, ConnectResult* result) {
   return false;
 }
 
+bool AskYes(Context& ctx, const QString& question) {
+  ctx.err << question << " [да/нет] ";
+  ctx.err.flush();
+  QTextStream in(stdin);
+  const QString answer = in.readLine().trimmed().toLower();
+  return answer == "да" || answer == "д" || answer == "yes" || answer == "y";
+}
+
 int LinkLostExit(Context& ctx) {
   ctx.err << kStatusLinkLost << "\n";
   ctx.err.flush();
