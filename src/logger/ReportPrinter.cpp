@@ -37,9 +37,11 @@ int PrintReport(QPrinter& printer, const QStringList& lines, const QString& head
     if (pg > 0) printer.newPage();
     p.setFont(head);
     const QRectF headLine(area.left(), area.top(), area.width(), hm.lineSpacing());
+    // the crane and the time on the left, the report and the page on the right: a long crane name
+    // never runs into the title
     p.drawText(headLine, Qt::AlignLeft | Qt::AlignVCenter, header);
-    p.drawText(headLine, Qt::AlignHCenter | Qt::AlignVCenter, title);
-    p.drawText(headLine, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("стр. %1 из %2").arg(pg + 1).arg(pages));
+    p.drawText(headLine, Qt::AlignRight | Qt::AlignVCenter,
+               title + QStringLiteral(",  стр. %1 из %2").arg(pg + 1).arg(pages));
     const qreal rule = area.top() + hm.lineSpacing() * 1.3;
     p.drawLine(QPointF(area.left(), rule), QPointF(area.right(), rule));
     p.setFont(text);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -16,6 +17,7 @@
 #include "logger/LoggerInit.h"
 #include "logger/Registr_.h"
 #include "logger/RegistrInfo_.h"
+#include "logger/ReportPrinter.h"
 
 namespace erm::test {
 namespace {
@@ -83,6 +85,27 @@ TEST_F(LoggerForms, ReportWindowShowsEachTabsReportAsTheGoldenText) {
 
   QTest::mouseClick(r->SpeedButton1, Qt::LeftButton);
   EXPECT_FALSE(r->isVisible());
+}
+
+TEST_F(LoggerForms, PrintedReportIsAPdfHeadedByTheCraneAndTheInstrumentsTime) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(ChooseMenu(form->N14, form->N17));
+  TRegistr_Form* r = Report();
+  QTest::mouseClick(r->TabControl1, Qt::LeftButton, {}, r->TabControl1->tabRect(3).center());
+  ASSERT_FALSE(r->ReportLines().isEmpty());
+  EXPECT_EQ(r->PageHeader(), form->Image().CraneNameText() + QStringLiteral("    17.05.24 11:20:05"));
+  QTemporaryDir dir;
+  // ERM_KEEP_PDF=path keeps the printout to look at its pages
+  const QString path = qEnvironmentVariableIsSet("ERM_KEEP_PDF") ? qEnvironmentVariable("ERM_KEEP_PDF")
+                                                                 : dir.filePath("state.pdf");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  const int pages = PrintReport(printer, r->ReportLines(), r->PageHeader(), QStringLiteral("Протокол состояния"));
+  EXPECT_EQ(pages, 2);  // 86 lines of the state protocol
+  QFile pdf(path);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5) == "%PDF-");
 }
 
 TEST_F(LoggerForms, ReportOfADamagedRecordStaysEmpty) {
