@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "calib/AdjustmentTable.h"
 #include "link/FileErrors.h"
 #include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
@@ -83,8 +84,7 @@ AdjustmentFileCheck CheckAdjustmentFile(const QString& fileName) {
 }
 
 bool NeedsForceConversion(uint32_t restoredVersion, uint32_t dataVersion) {
-  return restoredVersion == kDataVersionOld &&
-         (dataVersion == kDataVersionCurrent || dataVersion == kDataVersionAlt);
+  return restoredVersion == kDataVersionOld && IsCurrentLayout(dataVersion);
 }
 
 void ConvertOldLayoutForces(TAdjustmentTable& table, float forceSensorOffset) {
