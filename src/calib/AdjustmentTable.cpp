@@ -59,4 +59,9 @@ bool WriteAdjustmentField(TDeviceImage& image, int k, int n, const TFieldDesc& f
   return StoreAdjustmentField(image, k, n, field, value).Send();
 }
 
+bool WriteWorkAlwaysPermitted(TDeviceImage& image, bool on) {
+  image.Live.SetWorkAlwaysPermitted(on);
+  return WriteMemory(mem::LiveBlock.addr, image.Live.raw.data(), mem::LiveBlock.len);
+}
+
 }  // namespace erm

@@ -69,4 +69,9 @@ TAdjustmentFieldWrite StoreAdjustmentField(TDeviceImage& image, int k, int n, co
 // Store and send at once.
 bool WriteAdjustmentField(TDeviceImage& image, int k, int n, const TFieldDesc& field, float value);
 
+// "ВСЕГДА разрешать работу!": bit 4 of live byte 37 set or cleared in the image, then the whole live
+// block as last polled written to 0x82 (no progress bar). While the bit is set the instrument lets
+// the crane lift any load.
+bool WriteWorkAlwaysPermitted(TDeviceImage& image, bool on);
+
 }  // namespace erm

@@ -5,6 +5,7 @@
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/DlinaJust2.h"
+#include "calib/JustVyletVes.h"
 #include "calib/JustWind.h"
 #include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
@@ -39,6 +40,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   auto* azimuth = new TAzimutJust_Form(session, Prompts(), &main);
   main.RegisterForm(azimuth);
   main.RegisterForm(new TKrenJust_Form(session, Prompts(), &main));
+  main.RegisterForm(new TJustVylet_Form(session, Prompts(), &main));
   main.RegisterForm(new TSens_Config_Form(session, Prompts(), &main));
   main.RegisterForm(new TAboutBox(&main));
   auto* railway = new TTarvik_Form(session, Prompts(), &main);

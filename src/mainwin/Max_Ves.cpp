@@ -34,6 +34,7 @@
 #include "calib/AzimutJust.h"
 #include "calib/DlinaJust1.h"
 #include "calib/DlinaJust2.h"
+#include "calib/JustVyletVes.h"
 #include "calib/JustWind.h"
 #include "calib/KrenJust.h"
 #include "calib/LEP_Protect_.h"
@@ -794,7 +795,17 @@ void TMaxVes_Form::N7Click() {
     telescoping->ShowMode(ChartEditor().ModeForLengthDialog());
   }
 }
-void TMaxVes_Form::N8Click() {}
+void TMaxVes_Form::N8Click() {
+  auto* dialog = FindForm<TJustVylet_Form>();
+  if (!dialog) return;
+  if (dialog->isVisible()) {
+    dialog->raise();
+    dialog->activateWindow();
+  } else {
+    dialog->move(pos() + QPoint(1, 1));
+  }
+  dialog->ShowForRecord(ChartEditor().RecordForOutreachDialog());
+}
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
 void TMaxVes_Form::N11Click() {
   auto* simulator = FindForm<TKranSimuljtor_Form>();
