@@ -544,6 +544,13 @@ void TKranSimuljtor_Form::PlaceTickLabels() {
                   QStyle::sliderPositionFromValue(kAuxTrackMin, kAuxTrackMax, values[i], span);
     l->move(std::clamp(x - l->width() / 2, 0, std::max(0, row->width() - l->width())), 0);
   }
+  // The last ticks lie close together: a number that would run into the next one moves left of it.
+  constexpr int kGap = 4;
+  for (size_t i = TickLabels.size() - 1; i-- > 0;) {
+    QLabel* l = TickLabels[i];
+    const int limit = TickLabels[i + 1]->x() - kGap - l->width();
+    if (l->x() > limit) l->move(std::max(0, limit), 0);
+  }
 }
 
 void TKranSimuljtor_Form::paintEvent(QPaintEvent*) {

@@ -357,6 +357,10 @@ TEST_F(SimulatorForm, TrackBarsSetTheAzimuthAndThePowerLineValueOnTheWire) {
   ASSERT_FALSE(NextSent().isEmpty());
   const QStringList ticks = {"150", "700", "3250", "15000", "60000"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(sim->TickLabels[size_t(i)]->text(), ticks[i]);
+  // the last two ticks lie close: their numbers stay apart and readable, from left to right
+  for (int i = 0; i + 1 < 5; ++i)
+    EXPECT_LT(sim->TickLabels[size_t(i)]->geometry().right(), sim->TickLabels[size_t(i) + 1]->geometry().left())
+        << ticks[i].toStdString() << " runs into " << ticks[i + 1].toStdString();
 
   sim->TrackBar2->setFocus();
   QTest::keyClick(sim->TrackBar2, Qt::Key_End);
