@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calib/AdjustmentTable.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
@@ -182,7 +183,8 @@ std::array<uint8_t, live::SimulatedInputsSize> TCraneModel::SimulatedInputs(cons
   return out;
 }
 
-bool SimulatorCurrentLayout(uint32_t dataVersion) { return dataVersion == kDataVersionCurrent; }
+// 0x55AA0406 belongs to the current layout family as the restore and the force calibration take it.
+bool SimulatorCurrentLayout(uint32_t dataVersion) { return IsCurrentLayout(dataVersion); }
 
 bool WriteSimulationSwitch(bool on) {
   const uint8_t value = on ? 1 : 0;

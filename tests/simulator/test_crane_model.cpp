@@ -234,7 +234,7 @@ TEST(SimulatorInputs, TwentyBytesByDataLayout) {
   }
   EXPECT_TRUE(SimulatorCurrentLayout(kDataVersionCurrent));
   EXPECT_FALSE(SimulatorCurrentLayout(kDataVersionOld));
-  EXPECT_FALSE(SimulatorCurrentLayout(kDataVersionAlt));
+  EXPECT_TRUE(SimulatorCurrentLayout(kDataVersionAlt));  // the same family as the restore takes it
 }
 
 // ---- the sending rule against the virtual instrument ------------------------------------------------
