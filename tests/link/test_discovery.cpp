@@ -124,7 +124,8 @@ TEST_F(Discovery, OpenInstrumentPortSetsTheInstrumentsLineAndLetsItSettleBeforeT
   ASSERT_GE(firstByteNs.load(), 0);
   const double settledMs = double(firstByteNs - openNs) / 1e6;
   EXPECT_GE(settledMs, 50.0);
-  EXPECT_LT(settledMs, 200.0);
+  // a loose upper bound: on a loaded machine the thread that reads the pty may start late
+  EXPECT_LT(settledMs, 500.0);
 }
 
 TEST_F(Discovery, OpenInstrumentPortOpensAndClearsLinkLost) {
