@@ -2,7 +2,8 @@
 # or names them and stops otherwise.
 ERM_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
               qt6-image-formats-plugins libgtest-dev libgmock-dev xvfb xauth g++-mingw-w64-x86-64
-              clang libclang-rt-14-dev fonts-dejavu-core qt6-translations-l10n dpkg-dev)
+              clang libclang-rt-14-dev fonts-dejavu-core qt6-translations-l10n dpkg-dev
+              poppler-utils)
 
 erm_install_deps() {
   local missing=() p

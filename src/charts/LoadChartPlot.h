@@ -38,8 +38,6 @@ class TChartShape : public QWidget {
   Qt::BrushStyle style_;
 };
 
-inline const QString kLoadAxisCaption = QStringLiteral("Грузоподъёмность [Т]");
-inline const QString kOutreachAxisCaption = QStringLiteral("Вылет [М]");
 inline const QColor kRowCurveColour = QColor(0, 0, 255);
 inline const QColor kLiveCurveColour = QColor(255, 255, 0);
 inline constexpr int kLiveCurveWidth = 5;

@@ -79,6 +79,9 @@ inline const QString kCheckIncomplete = QStringLiteral("введены не вс
 QString CheckFailureText(const QString& reason);  // "В выделенной строке " + reason + "!"
 
 // ---- curves ------------------------------------------------------------------------------------------
+// The plot's axis captions (the main window's chart and the printed protocol).
+inline const QString kLoadAxisCaption = QStringLiteral("Грузоподъёмность [Т]");
+inline const QString kOutreachAxisCaption = QStringLiteral("Вылет [М]");
 inline constexpr int kCurveSteps = 100;
 inline constexpr float kMinCurveStep = 0.01f;
 

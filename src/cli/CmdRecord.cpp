@@ -1,12 +1,19 @@
 // show, diff, protocol: the engineer's service record of an adjustment, from a ".fjp" backup without
 // an instrument or from the connected instrument.
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "cli/Commands.h"
+#include "link/DeviceImage.h"
 #include "link/Protocol.h"
+#include "mainwin/Connection.h"
 #include "record/AdjustmentArea.h"
+#include "record/AdjustmentProtocol.h"
 #include "record/AreaDiff.h"
 #include "record/Summary.h"
+#ifdef ERM_CLI_GUI
+#include "record/ProtocolPainter.h"
+#endif
 
 namespace erm::cli {
 namespace {
@@ -63,6 +70,79 @@ int RunDiff(Context& ctx) {
 
 const Registrar show({"show", "FILE.fjp", RunShow});
 const Registrar diff({"diff", "A.fjp B.fjp | --port P diff FILE.fjp", RunDiff});
+
+#ifdef ERM_CLI_GUI
+// The connected instrument's area as a backup reads it, and its clock from the live block.
+bool ReadInstrument(Context& ctx, TAdjustmentArea& area, TAreaSource& source) {
+  QString port;
+  if (!ConnectForCommand(ctx, &port)) return false;
+  bool ok = false;
+  {
+    TextProgress progress(ctx.err, "Чтение");
+    ok = ReadAreaFromInstrument(area, &progress);
+  }
+  if (!ok) {
+    LinkLostExit(ctx);
+    return false;
+  }
+  // an instrument of another layout would be misread: the connection refuses it too
+  if (area.Version() != kDataVersionCurrent && area.Version() != kDataVersionAlt) {
+    ctx.err << kStatusVersionMismatch << "\n"
+            << QStringLiteral("Версия: %1").arg(QStringLiteral("%1").arg(area.Version(), 8, 16, QChar('0')).toUpper())
+            << "\n";
+    ctx.err.flush();
+    return false;
+  }
+  TLiveBlock live;
+  if (!ReadMemory(mem::LiveBlock.addr, live.raw.data(), mem::LiveBlock.len)) {
+    LinkLostExit(ctx);
+    return false;
+  }
+  source = TAreaSource{};
+  source.origin = QStringLiteral("прибор на порту %1").arg(port);
+  source.hasClock = true;
+  source.clock = live.Clock();
+  return true;
+}
+
+int RunProtocol(Context& ctx) {
+  QString pdf;
+  QStringList files;
+  for (int i = 0; i < ctx.args.size(); ++i) {
+    const QString& a = ctx.args[i];
+    if (a == "--pdf") {
+      if (i + 1 >= ctx.args.size()) return UsageError(ctx, "protocol needs --pdf OUT.pdf");
+      pdf = ctx.args[++i];
+    } else if (a.startsWith("--pdf=")) {
+      pdf = a.mid(6);
+    } else if (a.startsWith("--")) {
+      return UsageError(ctx, "protocol: unknown option " + a);
+    } else {
+      files << a;
+    }
+  }
+  if (pdf.isEmpty()) return UsageError(ctx, "protocol needs --pdf OUT.pdf");
+  const bool fromInstrument = !ctx.namedPorts.isEmpty();
+  if (fromInstrument && !files.isEmpty()) return UsageError(ctx, "protocol takes FILE.fjp or --port, not both");
+  if (!fromInstrument && (files.size() != 1 || files[0].isEmpty()))
+    return UsageError(ctx, "protocol needs FILE.fjp or --port PATH");
+
+  TAdjustmentArea area;
+  TAreaSource source;
+  if (fromInstrument ? !ReadInstrument(ctx, area, source) : !LoadFile(ctx, files[0], area, source))
+    return kExitFailed;
+  const TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  QString error;
+  if (!WriteProtocolPdf(doc, pdf, &error)) {
+    ctx.err << error << "\n";
+    return kExitFailed;
+  }
+  ctx.out << "Протокол юстировки записан в файл " << pdf << "\n";
+  return kExitOk;
+}
+
+const Registrar protocol({"protocol", "FILE.fjp --pdf OUT.pdf (with --port: --pdf OUT.pdf)", RunProtocol, true});
+#endif
 
 }  // namespace
 }  // namespace erm::cli

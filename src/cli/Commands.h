@@ -29,6 +29,7 @@ struct Command {
   const char* name;
   const char* usage;  // the argument part of the usage line
   int (*run)(Context&);
+  bool needsGui = false;  // runs under a QGuiApplication (offscreen unless a platform is chosen)
 };
 
 void RegisterCommand(const Command& c);

@@ -5,8 +5,13 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
+#ifdef ERM_CLI_GUI
+#include <QGuiApplication>
 #endif
 
 #include "cli/Commands.h"
@@ -132,11 +137,36 @@ void TextProgress::SetPosition(int position) {
   err_.flush();
 }
 
+// Whether the command named on the command line paints (the protocol): only such a command gets a
+// QGuiApplication, on the offscreen platform unless QT_QPA_PLATFORM says otherwise, so that every
+// other command keeps working without a display or the Gui libraries' plugins.
+#ifdef ERM_CLI_GUI
+static bool CommandNeedsGui(int argc, char** argv) {
+  int i = 1;
+  while (i < argc && std::strncmp(argv[i], "--port", 6) == 0) i += std::strcmp(argv[i], "--port") == 0 ? 2 : 1;
+  if (i >= argc) return false;
+  for (const Command& c : AllCommands())
+    if (c.needsGui && std::strcmp(argv[i], c.name) == 0) return true;
+  return false;
+}
+#endif
+
+static std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
+#ifdef ERM_CLI_GUI
+  if (CommandNeedsGui(argc, argv)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+  }
+#endif
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 }  // namespace erm::cli
 
 int main(int argc, char** argv) {
   using namespace erm::cli;
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+  QCoreApplication& app = *application;
   erm::LoadQtTranslation(app);
   QTextStream out(stdout);
   QTextStream err(stderr);

@@ -1,5 +1,6 @@
 #include "record/Summary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "link/Encodings.h"
@@ -48,7 +49,9 @@ namespace {
 
 QString Hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar('0')).toUpper(); }
 
-QString VersionText(const TAdjustmentArea& area, const TAreaSource& source) {
+}  // namespace
+
+QString AreaVersionText(const TAdjustmentArea& area, const TAreaSource& source) {
   const uint32_t v = area.Version();
   QString layout;
   if (source.converted)
@@ -59,8 +62,10 @@ QString VersionText(const TAdjustmentArea& area, const TAreaSource& source) {
     layout = QStringLiteral("старая раскладка");
   else
     layout = QStringLiteral("неизвестная раскладка");
-  return QStringLiteral("Версия: %1 (%2)").arg(Hex(v, 8), layout);
+  return QStringLiteral("%1 (%2)").arg(Hex(v, 8), layout);
 }
+
+namespace {
 
 QString ModeLine(int k, const TModeRecord& m) {
   QString line = QStringLiteral("  %1. режим %2, стрела %3 м, юстировка %4,")
@@ -93,6 +98,17 @@ QStringList SensorTexts(uint16_t flags) {
   return s;
 }
 
+QList<int> UsedAdjustments(const TModeTable& t) {
+  QList<int> used;
+  if (t.RecordCount > TModeTable::kMaxRecords) return used;
+  for (int k = 0; k < t.RecordCount; ++k) {
+    const int a = t.Records[size_t(k)].AdjustIndex;
+    if (a <= 23 && !used.contains(a)) used << a;
+  }
+  std::sort(used.begin(), used.end());
+  return used;
+}
+
 QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) {
   TDeviceImage image = ImageFromArea(area);
   // Values the instrument does not hold are shown as the connection fills them in, and said so.
@@ -106,7 +122,7 @@ QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) 
   const uint16_t f = image.Flags;
   QStringList o;
   o << (source.fromFile ? QStringLiteral("Файл: ") : QStringLiteral("Порт: ")) + source.origin;
-  o << VersionText(area, source);
+  o << QStringLiteral("Версия: ") + AreaVersionText(area, source);
   if (source.hasClock) o << QStringLiteral("Часы прибора: ") + FormatPackedDateTime(19, source.clock).trimmed();
   o << QStringLiteral("Наименование крана: ") + image.CraneNameText();
   o << QStringLiteral("Тип крана: ") + CraneTypeText(f);
@@ -139,12 +155,7 @@ QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) 
     o << QStringLiteral("Записей режимов: %1").arg(t.RecordCount);
     for (int k = 0; k < t.RecordCount; ++k) o << ModeLine(k, t.Records[size_t(k)]);
     // the outreach and load adjustment records these charts use, each once
-    QList<int> used;
-    for (int k = 0; k < t.RecordCount; ++k) {
-      const int a = t.Records[size_t(k)].AdjustIndex;
-      if (a <= 23 && !used.contains(a)) used << a;
-    }
-    std::sort(used.begin(), used.end());
+    const QList<int> used = UsedAdjustments(t);
     if (!used.isEmpty()) o << QStringLiteral("Юстировка вылета и веса груза:");
     for (int a : used) {
       const TAdjustmentRecord& r = image.AdjustmentTable.Records[size_t(a)];

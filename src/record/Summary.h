@@ -17,6 +17,12 @@ QStringList SensorTexts(uint16_t flags);
 // Numbers of the summary: fixed decimals with "." whatever the locale.
 QString SummaryNumber(float v, int decimals = 2);
 
+// The area's data version and its layout: "55AA0405 (текущая раскладка)".
+QString AreaVersionText(const TAdjustmentArea& area, const TAreaSource& source);
+
+// The outreach and load adjustment records the load charts use, each once, in ascending order.
+QList<int> UsedAdjustments(const TModeTable& table);
+
 // ermctl info prints the same for the connected instrument (its first line names the port instead
 // of the file). Capacities and delays the area does not hold are shown with the defaults the
 // connection would write, and said so.

@@ -1,0 +1,54 @@
+#pragma once
+// The adjustment protocol as structured content: the heading (crane, where the adjustment came from,
+// version, clock, date), the configuration, the load charts as a table and as curves, the outreach and
+// load adjustment points, the sensor calibrations, the power line codes, the tilt capacity reduction,
+// and the signature lines. The printing code lays these out on pages; everything it shows is decided
+// here. Qt Core only.
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+#include "record/AdjustmentArea.h"
+
+namespace erm {
+
+struct TProtocolTable {
+  QString title;           // a heading above the table; may be empty
+  QStringList header;
+  QList<int> weights;      // relative column widths, one per column
+  QList<QStringList> rows; // each as many cells as the header
+};
+
+// One load chart as the main window's plot draws it.
+struct TProtocolCurve {
+  QString label;          // "режим 1, стрела 10.00 м"
+  QList<QPointF> points;  // (outreach m, capacity t)
+};
+
+struct TProtocolSection {
+  QString title;
+  QList<std::pair<QString, QString>> fields;  // "name: value" lines before the tables
+  QList<TProtocolTable> tables;
+  bool plot = false;                          // the plot of every curve follows the tables
+  QStringList notes;                          // lines after everything else
+};
+
+struct TProtocolDocument {
+  QString title;
+  QString craneName;
+  QString printedAt;                // the protocol's date, "dd.MM.yyyy HH:mm"
+  QList<TProtocolSection> sections;
+  QList<TProtocolCurve> curves;
+  QStringList signatures;           // who signs, one line each
+};
+
+inline const QString kProtocolTitle = QStringLiteral("Протокол юстировки прибора безопасности крана");
+inline const QString kProtocolNoClock = QStringLiteral("не записаны в файле юстировки");
+
+TProtocolDocument AdjustmentProtocolOf(const TAdjustmentArea& area, const TAreaSource& source,
+                                       const QDateTime& printedAt);
+
+}  // namespace erm
