@@ -4,8 +4,6 @@
 #include <QFileInfo>
 
 #include "cli/Commands.h"
-#include "link/DeviceImage.h"
-#include "link/Protocol.h"
 #include "mainwin/Connection.h"
 #include "record/AdjustmentArea.h"
 #include "record/AdjustmentProtocol.h"
@@ -72,37 +70,25 @@ const Registrar show({"show", "FILE.fjp", RunShow});
 const Registrar diff({"diff", "A.fjp B.fjp | --port P diff FILE.fjp", RunDiff});
 
 #ifdef ERM_CLI_GUI
-// The connected instrument's area as a backup reads it, and its clock from the live block.
+// The connected instrument's area and its clock.
 bool ReadInstrument(Context& ctx, TAdjustmentArea& area, TAreaSource& source) {
-  QString port;
-  if (!ConnectForCommand(ctx, &port)) return false;
-  bool ok = false;
+  if (!ConnectForCommand(ctx)) return false;
+  ProtocolReadStatus status;
   {
     TextProgress progress(ctx.err, "Чтение");
-    ok = ReadAreaFromInstrument(area, &progress);
+    status = ReadProtocolFromInstrument(area, source, &progress);
   }
-  if (!ok) {
-    LinkLostExit(ctx);
-    return false;
+  switch (status) {
+    case ProtocolReadStatus::Ok: return true;
+    case ProtocolReadStatus::LinkLost: LinkLostExit(ctx); return false;
+    case ProtocolReadStatus::VersionMismatch:
+      ctx.err << kStatusVersionMismatch << "\n"
+              << QStringLiteral("Версия: %1").arg(QStringLiteral("%1").arg(area.Version(), 8, 16, QChar('0')).toUpper())
+              << "\n";
+      ctx.err.flush();
+      return false;
   }
-  // an instrument of another layout would be misread: the connection refuses it too
-  if (area.Version() != kDataVersionCurrent && area.Version() != kDataVersionAlt) {
-    ctx.err << kStatusVersionMismatch << "\n"
-            << QStringLiteral("Версия: %1").arg(QStringLiteral("%1").arg(area.Version(), 8, 16, QChar('0')).toUpper())
-            << "\n";
-    ctx.err.flush();
-    return false;
-  }
-  TLiveBlock live;
-  if (!ReadMemory(mem::LiveBlock.addr, live.raw.data(), mem::LiveBlock.len)) {
-    LinkLostExit(ctx);
-    return false;
-  }
-  source = TAreaSource{};
-  source.origin = QStringLiteral("прибор на порту %1").arg(port);
-  source.hasClock = true;
-  source.clock = live.Clock();
-  return true;
+  return false;
 }
 
 int RunProtocol(Context& ctx) {

@@ -2,6 +2,8 @@
 
 #include "charts/LoadChartRules.h"
 #include "link/Encodings.h"
+#include "link/Port.h"
+#include "link/Protocol.h"
 #include "record/Summary.h"
 
 namespace erm {
@@ -163,6 +165,19 @@ TProtocolSection Sensors(const TAdjustmentArea& area, const TDeviceImage& image)
 }
 
 }  // namespace
+
+ProtocolReadStatus ReadProtocolFromInstrument(TAdjustmentArea& area, TAreaSource& source, IProgress* progress) {
+  if (!ReadAreaFromInstrument(area, progress)) return ProtocolReadStatus::LinkLost;
+  if (area.Version() != kDataVersionCurrent && area.Version() != kDataVersionAlt)
+    return ProtocolReadStatus::VersionMismatch;
+  TLiveBlock live;
+  if (!ReadMemory(mem::LiveBlock.addr, live.raw.data(), mem::LiveBlock.len)) return ProtocolReadStatus::LinkLost;
+  source = TAreaSource{};
+  source.origin = InstrumentOrigin(OpenPortName());
+  source.hasClock = true;
+  source.clock = live.Clock();
+  return ProtocolReadStatus::Ok;
+}
 
 TProtocolDocument AdjustmentProtocolOf(const TAdjustmentArea& area, const TAreaSource& source,
                                        const QDateTime& printedAt) {

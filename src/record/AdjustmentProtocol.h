@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <utility>
 
+#include "link/Progress.h"
 #include "record/AdjustmentArea.h"
 
 namespace erm {
@@ -47,6 +48,12 @@ struct TProtocolDocument {
 
 inline const QString kProtocolTitle = QStringLiteral("Протокол юстировки прибора безопасности крана");
 inline const QString kProtocolNoClock = QStringLiteral("не записаны в файле юстировки");
+
+// The connected instrument's area as a backup reads it and its clock from the live block. An area of
+// another layout is refused (the connection refuses it too): it would be misread.
+enum class ProtocolReadStatus { Ok, LinkLost, VersionMismatch };
+ProtocolReadStatus ReadProtocolFromInstrument(TAdjustmentArea& area, TAreaSource& source, IProgress* progress);
+inline QString InstrumentOrigin(const QString& port) { return QStringLiteral("прибор на порту %1").arg(port); }
 
 TProtocolDocument AdjustmentProtocolOf(const TAdjustmentArea& area, const TAreaSource& source,
                                        const QDateTime& printedAt);
