@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "cli/Commands.h"
+#include "link/Protocol.h"
 #include "mainwin/Connection.h"
 #include "record/AdjustmentArea.h"
 #include "record/AdjustmentProtocol.h"
