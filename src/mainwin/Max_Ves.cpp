@@ -49,6 +49,7 @@
 #include "mainwin/About.h"
 #include "mainwin/AdjustmentFile.h"
 #include "mainwin/StateGrid.h"
+#include "record/ProtocolPreview.h"
 #include "simulator/KranSimuljatop.h"
 
 namespace erm {
@@ -223,6 +224,7 @@ void TMaxVes_Form::BuildMenus() {
                QKeySequence(Qt::CTRL | Qt::Key_S));
   N5 = AddItem(N3, "N5", QStringLiteral("Загрузить юстировку из файла в прибор"), &H::N5Click,
                QKeySequence(Qt::CTRL | Qt::Key_L));
+  NProtocolPrint = AddItem(N3, "NProtocolPrint", kProtocolPrintCaption, &H::NProtocolPrintClick);
   N3->menuAction()->setEnabled(false);
 
   N18 = AddMenu("N18", QStringLiteral(" Конфигурация "));
@@ -702,6 +704,12 @@ void TMaxVes_Form::N12Click() {
   options.namedPorts << virtualPort_;
   options.onlyNamed = true;
   ConnectInstrument(options);
+}
+
+void TMaxVes_Form::NProtocolPrintClick() {
+  OpenProtocolPrintPreview(session_, prompts_, &progress_, this);
+  // a read cut by a lost link: say so now, as the next tick would
+  if (LinkLost() && Panel1->isVisible()) HandleLinkLost();
 }
 
 void TMaxVes_Form::N20Click() { close(); }

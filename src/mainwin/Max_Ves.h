@@ -129,6 +129,7 @@ class TMaxVes_Form : public QMainWindow {
   void N11Click();
   void N23Click();
   void N24Click();
+  void NProtocolPrintClick();
   void SpeedButton1Click();
   // The logger menu's entries that need a valid logger (Max_VesLogger.cpp), and the closing question.
   // The tags are read once per connection and again after the logger commands changed them, not in
@@ -195,6 +196,7 @@ class TMaxVes_Form : public QMainWindow {
   QAction* N22 = nullptr;
   QAction* N23 = nullptr;
   QAction* N24 = nullptr;
+  QAction* NProtocolPrint = nullptr;  // "Файл": the print of the adjustment protocol
 
   QWidget* Panel2 = nullptr;      // upper: chart area, crane name, crane state
   QFrame* ChartArea = nullptr;    // where the load chart plot goes

@@ -6,3 +6,9 @@ if(NOT ERM_CORE_ONLY)
   target_link_libraries(erm_print PUBLIC erm_core Qt6::Gui)
   target_link_libraries(erm_forms PUBLIC erm_print)
 endif()
+# The window's print of the protocol: Qt's print preview and print dialog.
+if(TARGET erm_forms)
+  target_sources(erm_forms PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolPreview.h ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolPreview.cpp)
+  target_link_libraries(erm_forms PUBLIC Qt6::PrintSupport)
+endif()
