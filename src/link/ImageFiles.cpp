@@ -25,12 +25,6 @@ namespace {
 
 QString g_lastError;
 
-void Report(IProgress* progress, uint32_t len, uint32_t remaining) {
-  if (!progress) return;
-  progress->SetPosition(int(uint64_t(len - remaining) * 100 / len));
-  progress->ProcessEvents();
-}
-
 // Pushes what the system still holds of an open file to the disk: a full disk or a failing device
 // may only show up here. A file system that cannot sync (EINVAL) is not an error.
 int SyncToDisk(int handle) {
@@ -191,7 +185,7 @@ bool DumpMemoryToFile(uint32_t addr, const QString& fileName, uint32_t len, IPro
     if (!ok) break;
     addr += n;
     remaining -= n;
-    Report(progress, len, remaining);
+    ReportTransfer(progress, len - remaining, len);
   }
   if (ok) ok = file.Commit();
   if (!ok) {
@@ -235,7 +229,7 @@ bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len,
     ok = WriteMemory(addr, piece.data(), uint32_t(got), nullptr);
     if (!ok) break;
     remaining -= uint32_t(got);
-    Report(progress, len, remaining);
+    ReportTransfer(progress, len - remaining, len);
     addr += uint32_t(got);
   }
   if (remaining > 0) ok = false;

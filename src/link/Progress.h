@@ -1,6 +1,8 @@
 #pragma once
 // Where a long transfer reports how far it got. The forms adapt their progress bar to it; tests record
 // the positions. A transfer given no sink processes no UI events between its chunks.
+#include <cstdint>
+
 namespace erm {
 
 class IProgress {
@@ -12,5 +14,14 @@ class IProgress {
   // The image-file commands make the bar visible before they start.
   virtual void SetVisible(bool) {}
 };
+
+// After a piece of a transfer of total bytes, done of them moved: the percentage on the sink, then
+// the pending events let through. 0 % is not shown, as position 0 marks the end of a transfer.
+inline void ReportTransfer(IProgress* progress, uint32_t done, uint32_t total) {
+  if (!progress) return;
+  const int percent = int(uint64_t(done) * 100 / total);
+  if (percent != 0) progress->SetPosition(percent);
+  progress->ProcessEvents();
+}
 
 }  // namespace erm

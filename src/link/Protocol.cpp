@@ -65,13 +65,6 @@ LinkFailure Exchange(size_t requestLen, uint8_t n, LinkFailure (*classify)(const
   return LinkFailure::None;
 }
 
-void Report(IProgress* progress, uint32_t len, uint32_t remaining) {
-  if (!progress) return;
-  int percent = int(uint64_t(len - remaining) * 100 / len);
-  if (percent != 0) progress->SetPosition(percent);
-  progress->ProcessEvents();
-}
-
 LinkFailure ReadAttempt(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* progress) {
   uint32_t remaining = len;
   while (remaining > 0) {
@@ -82,7 +75,7 @@ LinkFailure ReadAttempt(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* pr
     std::memcpy(dst, g_frame + 6, n);
     dst += n;
     addr += n;
-    Report(progress, len, remaining);
+    ReportTransfer(progress, len - remaining, len);
   }
   return LinkFailure::None;
 }
@@ -96,7 +89,7 @@ LinkFailure WriteAttempt(uint32_t addr, const uint8_t* src, uint32_t len, IProgr
     if (LinkFailure f = Exchange(requestLen, n, ClassifyWriteReply); f != LinkFailure::None) return f;
     src += n;
     addr += n;
-    Report(progress, len, remaining);
+    ReportTransfer(progress, len - remaining, len);
   }
   return LinkFailure::None;
 }

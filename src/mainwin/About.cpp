@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "mainwin/Max_Ves.h"
+#include "mainwin/FormPlacement.h"
 
 namespace erm {
 

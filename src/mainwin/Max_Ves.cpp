@@ -552,6 +552,8 @@ void TMaxVes_Form::ShowStatus() {
   QCoreApplication::processEvents();
 }
 
+QString TMaxVes_Form::StatusText() const { return Label1->isVisible() ? Label1->text() : QString(); }
+
 void TMaxVes_Form::ShowStatusDetail(const QString& text) {
   StatusDetail->setText(text);
   StatusDetail->setVisible(!text.isEmpty());

@@ -92,6 +92,8 @@ class TMaxVes_Form : public QMainWindow {
   void ShowStatus();  // none: hides the message
   // The smaller line under the status message (why no instrument was found).
   void ShowStatusDetail(const QString& text);
+  // The status message on show; empty while it is hidden.
+  QString StatusText() const;
   void RefreshMenus();
   void CloseOtherForms();
 

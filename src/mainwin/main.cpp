@@ -9,10 +9,8 @@
 // saves pictures of the window and exits.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "charts/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
+#include "link/Waits.h"
 #include "mainwin/AdjustmentFile.h"
 #include "mainwin/Connection.h"
 #include "mainwin/Forms.h"
@@ -99,19 +98,8 @@ std::unique_ptr<erm::vi::VirtualInstrument> MakeVirtualInstrument(const QString&
   return vi;
 }
 
-void WaitProcessing(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-template <class Done>
-bool WaitUntil(Done done, int maxMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < maxMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using erm::WaitUntil;
+void WaitProcessing(int ms) { erm::WaitProcessingEvents(ms); }
 
 bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& saved) {
   const QString path = QDir(dir).absoluteFilePath(name);
@@ -172,10 +160,10 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   WaitProcessing(400);
   bool ok = Save(&main, dir, "main-1-before-connect.png", saved);
 
-  main.N12->trigger();
+  main.N12Click();  // "Имитатором прибора"
   const int ticks = main.Timer2Tag();
   // a failed connection shows its status at once: no need to wait out the time
-  auto status = [&] { return main.Label1->isVisible() ? main.Label1->text() : QString(); };
+  auto status = [&] { return main.StatusText(); };
   WaitUntil([&] { return main.Timer2Tag() >= ticks + 6 || !status().isEmpty(); }, 8000);
   if (main.Timer2Tag() < ticks + 6) {
     err << "erm-service: state not reached: connected to the virtual instrument with the poll running"

@@ -77,6 +77,17 @@ TEST_F(ImageFiles, SaveOfTheAdjustmentAreaReads63PiecesOf64AndOneOf63) {
   EXPECT_EQ(progress.events, 64);
 }
 
+// The first pieces of a long dump are less than 1 %: position 0 would tell the bar the transfer ended.
+TEST_F(ImageFiles, LongDumpReportsNoZeroBeforeItsEnd) {
+  vi.Poke(0x40000, Pattern(8000, 3));
+  RecordingProgress progress;
+  ASSERT_TRUE(DumpMemoryToFile(0x40000, path, 8000, &progress));
+  ASSERT_GE(progress.positions.size(), 3u);
+  EXPECT_EQ(progress.positions.front(), 1);
+  EXPECT_EQ(progress.positions.back(), 0);
+  for (size_t i = 1; i + 1 < progress.positions.size(); ++i) EXPECT_GT(progress.positions[i], 0) << i;
+}
+
 TEST_F(ImageFiles, RestoreWrites69PiecesOf56AndOneOf40AndLeavesTheRestOfTheAreaAlone) {
   const QByteArray file = Pattern(4095, 7);
   WriteFile(path, file);
