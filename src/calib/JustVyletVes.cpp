@@ -26,6 +26,7 @@
 
 #include "calib/AdjustmentTable.h"
 #include "calib/CalibrationForms.h"
+#include "charts/LoadChartPlot.h"
 #include "controls/ExtEdit.h"
 #include "link/Encodings.h"
 #include "mainwin/Prompts.h"
@@ -175,16 +176,7 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   TabControl3->setDrawBase(true);
   layout->addWidget(TabControl3);
 
-  Chart = new QChart;
-  Chart->setObjectName("Chart");
-  Chart->legend()->hide();
-  Chart->setTitle(QString());
-  Chart->setAnimationOptions(QChart::NoAnimation);
-  Chart->setBackgroundRoundness(0);
-  Chart->setBackgroundBrush(QColor(250, 250, 250));
-  // a soft grey under the curves, so that the yellow applied curves stand out from the paper
-  Chart->setPlotAreaBackgroundBrush(QColor(226, 230, 236));
-  Chart->setPlotAreaBackgroundVisible(true);
+  Chart = MakeLoadChart();
   Chart1 = new QChartView(Chart, this);
   Chart1->setObjectName("Chart1");
   Chart1->setRenderHint(QPainter::Antialiasing);

@@ -64,19 +64,23 @@ QLabel* NewCaption(QWidget* parent, const QString& text, const char* name) {
 
 }  // namespace
 
+QChart* MakeLoadChart() {
+  auto* chart = new QChart;
+  chart->setObjectName("Chart");
+  chart->legend()->hide();
+  chart->setTitle(QString());
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->setBackgroundRoundness(0);
+  chart->setBackgroundBrush(QColor(250, 250, 250));
+  chart->setPlotAreaBackgroundBrush(QColor(226, 230, 236));
+  chart->setPlotAreaBackgroundVisible(true);
+  return chart;
+}
+
 LoadChartPlot::LoadChartPlot(TSession& session, QFrame* chartArea, QObject* parent)
     : QObject(parent), session_(session) {
   setObjectName("LoadChartPlot");
-  Chart = new QChart;
-  Chart->setObjectName("Chart");
-  Chart->legend()->hide();
-  Chart->setTitle(QString());
-  Chart->setAnimationOptions(QChart::NoAnimation);
-  Chart->setBackgroundRoundness(0);
-  Chart->setBackgroundBrush(QColor(250, 250, 250));
-  // a soft grey under the curves, so that the yellow live curve stands out from the paper
-  Chart->setPlotAreaBackgroundBrush(QColor(226, 230, 236));
-  Chart->setPlotAreaBackgroundVisible(true);
+  Chart = MakeLoadChart();
 
   Chart1 = new QChartView(Chart, chartArea);
   Chart1->setObjectName("Chart1");

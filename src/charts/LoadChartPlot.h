@@ -22,6 +22,11 @@ class QValueAxis;
 
 namespace erm {
 
+// A chart with the look both load charts share (the main window's and the outreach dialog's): no
+// legend, title or animation, a paper background and a soft grey plot area, so that the yellow live
+// or applied curves stand out.
+QChart* MakeLoadChart();
+
 class TSession;
 
 // A TShape of the chart: a filled bar, optionally hatched, drawn over the plot.
