@@ -14,6 +14,10 @@
 //   TThing t = ReadRecord<TThing>(bytes);   WriteRecord(t, bytes);
 //   FieldAddress(mem::Thing, FieldOf<TThing>(&TThing::Mode))  -> the address of Mode
 //
+// Records("Points", 6, &R::Points) describes an array of nested records, Array("Counts", 4,
+// &R::Counts, FieldType::U16) an array of numbers; LeafField<R>("Points[2].Load") finds a leaf by
+// the name listings give it.
+//
 // The byte handling stays explicit little-endian (Bytes.h); nothing is cast from packed structs.
 #include <array>
 #include <cstdint>
@@ -27,7 +31,7 @@
 
 namespace erm {
 
-enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars, Records };
+enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars, Records, Array };
 
 constexpr uint32_t FieldTypeSize(FieldType t) {
   switch (t) {
@@ -39,7 +43,8 @@ constexpr uint32_t FieldTypeSize(FieldType t) {
     case FieldType::U32:
     case FieldType::F32: return 4;
     case FieldType::Chars:
-    case FieldType::Records: return 0;  // the size of the array member
+    case FieldType::Records:
+    case FieldType::Array: return 0;  // the size of the array member
   }
   return 0;
 }
@@ -70,6 +75,43 @@ constexpr FieldType DefaultFieldType() {
 }
 }  // namespace detail
 
+namespace detail {
+// One scalar of type t at offset o. A 24-bit count past its range stays at the largest value the
+// instrument can hold, as a running total that saturates (the logger's times).
+template <class T>
+void ReadScalar(T& v, FieldType t, ConstBytes b, size_t o) {
+  if constexpr (std::is_same_v<T, float>) {
+    v = GetF32(b, o);
+  } else {
+    switch (t) {
+      case FieldType::U8:
+      case FieldType::I8: v = T(GetU8(b, o)); break;
+      case FieldType::U16:
+      case FieldType::I16: v = T(GetU16(b, o)); break;
+      case FieldType::U24: v = T(GetU24(b, o)); break;
+      case FieldType::U32: v = T(GetU32(b, o)); break;
+      default: break;
+    }
+  }
+}
+template <class T>
+void WriteScalar(const T& v, FieldType t, Bytes b, size_t o) {
+  if constexpr (std::is_same_v<T, float>) {
+    PutF32(b, o, v);
+  } else {
+    switch (t) {
+      case FieldType::U8:
+      case FieldType::I8: PutU8(b, o, uint8_t(v)); break;
+      case FieldType::U16:
+      case FieldType::I16: PutU16(b, o, uint16_t(v)); break;
+      case FieldType::U24: PutU24(b, o, uint32_t(v) > 0xFFFFFFu ? 0xFFFFFFu : uint32_t(v)); break;
+      case FieldType::U32: PutU32(b, o, uint32_t(v)); break;
+      default: break;
+    }
+  }
+}
+}  // namespace detail
+
 // A field bound to its member of record R.
 template <class R, class T>
 struct TField {
@@ -77,41 +119,17 @@ struct TField {
   T R::*member;
 
   void Read(R& r, ConstBytes b) const {
-    T& v = r.*member;
-    const size_t o = desc.offset;
-    if constexpr (std::is_same_v<T, float>) {
-      v = GetF32(b, o);
-    } else if constexpr (detail::IsByteArray<T>::value) {
-      std::memcpy(v.data(), b.data() + o, v.size());
+    if constexpr (detail::IsByteArray<T>::value) {
+      std::memcpy((r.*member).data(), b.data() + desc.offset, (r.*member).size());
     } else {
-      switch (desc.type) {
-        case FieldType::U8:
-        case FieldType::I8: v = T(GetU8(b, o)); break;
-        case FieldType::U16:
-        case FieldType::I16: v = T(GetU16(b, o)); break;
-        case FieldType::U24: v = T(GetU24(b, o)); break;
-        case FieldType::U32: v = T(GetU32(b, o)); break;
-        default: break;
-      }
+      detail::ReadScalar(r.*member, desc.type, b, desc.offset);
     }
   }
   void Write(const R& r, Bytes b) const {
-    const T& v = r.*member;
-    const size_t o = desc.offset;
-    if constexpr (std::is_same_v<T, float>) {
-      PutF32(b, o, v);
-    } else if constexpr (detail::IsByteArray<T>::value) {
-      std::memcpy(b.data() + o, v.data(), v.size());
+    if constexpr (detail::IsByteArray<T>::value) {
+      std::memcpy(b.data() + desc.offset, (r.*member).data(), (r.*member).size());
     } else {
-      switch (desc.type) {
-        case FieldType::U8:
-        case FieldType::I8: PutU8(b, o, uint8_t(v)); break;
-        case FieldType::U16:
-        case FieldType::I16: PutU16(b, o, uint16_t(v)); break;
-        case FieldType::U24: PutU24(b, o, uint32_t(v)); break;
-        case FieldType::U32: PutU32(b, o, uint32_t(v)); break;
-        default: break;
-      }
+      detail::WriteScalar(r.*member, desc.type, b, desc.offset);
     }
   }
 };
@@ -141,6 +159,34 @@ struct TRecordsField {
 template <class R, class Sub, size_t N>
 constexpr TRecordsField<R, Sub, N> Records(const char* name, uint32_t offset, std::array<Sub, N> R::*member) {
   return {{name, offset, FieldType::Records, uint32_t(N * Sub::Size)}, member};
+}
+
+// An array of N numbers of one type inside R (a count per load band), element i at
+// offset + i × the type's size. Listings unfold it into "Name[1]", "Name[2]", ….
+template <class R, class T, size_t N>
+struct TArrayField {
+  TFieldDesc desc;  // type Array, size N × element size
+  std::array<T, N> R::*member;
+  FieldType element;
+  static constexpr bool kScalarArray = true;
+  static constexpr size_t kCount = N;
+
+  void Read(R& r, ConstBytes b) const {
+    for (size_t i = 0; i < N; ++i) detail::ReadScalar((r.*member)[i], element, b, desc.offset + i * ElementSize());
+  }
+  void Write(const R& r, Bytes b) const {
+    for (size_t i = 0; i < N; ++i) detail::WriteScalar((r.*member)[i], element, b, desc.offset + i * ElementSize());
+  }
+  constexpr uint32_t ElementSize() const { return FieldTypeSize(element); }
+  constexpr TFieldDesc ElementDesc(size_t i) const {
+    return {desc.name, uint32_t(desc.offset + i * ElementSize()), element, ElementSize()};
+  }
+};
+
+template <class R, class T, size_t N>
+constexpr TArrayField<R, T, N> Array(const char* name, uint32_t offset, std::array<T, N> R::*member,
+                                     FieldType element = detail::DefaultFieldType<T>()) {
+  return {{name, offset, FieldType::Array, uint32_t(N * FieldTypeSize(element))}, member, element};
 }
 
 // Reads every described field of R from b (b must hold R::Size bytes); bytes that no field covers
@@ -184,6 +230,12 @@ void ForEachLeafField(F&& f, const std::string& prefix = {}, uint32_t base = 0) 
                   ForEachLeafField<typename Field::Element>(
                       f, prefix + field.desc.name + "[" + std::to_string(i + 1) + "].",
                       base + field.desc.offset + uint32_t(i * Field::Element::Size));
+              } else if constexpr (requires { Field::kScalarArray; }) {
+                for (size_t i = 0; i < Field::kCount; ++i) {
+                  TFieldDesc d = field.ElementDesc(i);
+                  d.offset += base;
+                  f(prefix + d.name + "[" + std::to_string(i + 1) + "]", d);
+                }
               } else {
                 TFieldDesc d = field.desc;
                 d.offset += base;
@@ -193,6 +245,17 @@ void ForEachLeafField(F&& f, const std::string& prefix = {}, uint32_t base = 0) 
             ...);
       },
       R::Fields());
+}
+
+// The leaf field of R at path as ForEachLeafField names it ("Records[1].Points[2].Load"), its
+// offset counted from the start of R; a field of size 0 when R has no such field.
+template <class R>
+TFieldDesc LeafField(const std::string& path) {
+  TFieldDesc found{};
+  ForEachLeafField<R>([&](const std::string& p, const TFieldDesc& d) {
+    if (p == path) found = d;
+  });
+  return found;
 }
 
 // The description of the field of R bound to member m.

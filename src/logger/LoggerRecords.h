@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "link/Bytes.h"
+#include "link/Fields.h"
 
 namespace erm {
 
@@ -22,6 +23,16 @@ struct TCycleStatistics {  // 85 bytes
   uint32_t EndTime = 0;
   uint8_t Crc = 0;
   static constexpr size_t Size = 85;
+  static constexpr auto Fields() {
+    using R = TCycleStatistics;
+    return std::tuple{Field("StartTime", 0, &R::StartTime),
+                      Array("CycleCounts", 4, &R::CycleCounts),
+                      Array("LoadTimes", 20, &R::LoadTimes, FieldType::U24),  // a sum past 24 bits stays at the largest time
+                      Array("LiftedLoads", 44, &R::LiftedLoads),
+                      Field("CharacteristicNumber", 76, &R::CharacteristicNumber),
+                      Field("EndTime", 80, &R::EndTime),
+                      Field("Crc", 84, &R::Crc)};
+  }
   static TCycleStatistics FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;  // writes Crc as stored; call SealCrc first to make it right
   void SealCrc();
@@ -31,6 +42,11 @@ struct TCycleStatistics {  // 85 bytes
 struct TMechanismBand {  // 25 bytes
   std::array<uint16_t, kMechanisms> SwitchCounts{};
   std::array<uint32_t, kMechanisms> RunTimes{};  // 24-bit seconds
+  static constexpr size_t Size = 25;
+  static constexpr auto Fields() {
+    using R = TMechanismBand;
+    return std::tuple{Array("SwitchCounts", 0, &R::SwitchCounts), Array("RunTimes", 10, &R::RunTimes, FieldType::U24)};
+  }
 };
 
 struct TMechanismStatistics {  // 209 bytes
@@ -39,6 +55,11 @@ struct TMechanismStatistics {  // 209 bytes
   uint32_t EndTime = 0;
   uint8_t Crc = 0;
   static constexpr size_t Size = 209;
+  static constexpr auto Fields() {
+    using R = TMechanismStatistics;
+    return std::tuple{Field("StartTime", 0, &R::StartTime), Records("Bands", 4, &R::Bands),
+                      Field("EndTime", 204, &R::EndTime), Field("Crc", 208, &R::Crc)};
+  }
   static TMechanismStatistics FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;
   void SealCrc();
@@ -49,10 +70,18 @@ struct TMechanismIncrements {  // 161 bytes at 0x200
   struct Band {
     std::array<uint16_t, kMechanisms> Counts{};
     std::array<uint16_t, kMechanisms> Seconds{};
+    static constexpr size_t Size = 20;
+    static constexpr auto Fields() {
+      return std::tuple{Array("Counts", 0, &Band::Counts), Array("Seconds", 10, &Band::Seconds)};
+    }
   };
   std::array<Band, kLoadBands> Bands{};
   uint8_t Trailing = 0;  // not interpreted
   static constexpr size_t Size = 161;
+  static constexpr auto Fields() {
+    using R = TMechanismIncrements;
+    return std::tuple{Records("Bands", 0, &R::Bands), Field("Trailing", 160, &R::Trailing)};
+  }
   static TMechanismIncrements FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;
 };
@@ -65,47 +94,74 @@ struct TProtocolIndex {  // 21 bytes
   uint32_t Word4 = 0;
   uint8_t Crc = 0;
   static constexpr size_t Size = 21;
+  static constexpr auto Fields() {
+    using R = TProtocolIndex;
+    return std::tuple{Field("FirstTime", 0, &R::FirstTime), Field("Word1", 4, &R::Word1),
+                      Field("LastTime", 8, &R::LastTime),   Field("Word3", 12, &R::Word3),
+                      Field("Word4", 16, &R::Word4),         Field("Crc", 20, &R::Crc)};
+  }
   static TProtocolIndex FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;
   void SealCrc();
 };
 
-struct TCycleRecord {  // 33 bytes
-  std::array<uint8_t, 33> raw{};
-  static constexpr size_t Size = 33;
-  static constexpr int kSlots = 20;
-  uint32_t Time() const { return GetU32(raw, 0); }
-  void SetTime(uint32_t t) { PutU32(raw, 0, t); }
-  uint8_t LoadPercent() const { return raw[14]; }
-  void SetLoadPercent(uint8_t v) { raw[14] = v; }
-  uint16_t Outreach() const { return GetU16(raw, 22); }  // CompactFloat, m
-  void SetOutreach(uint16_t compact) { PutU16(raw, 22, compact); }
-  uint16_t Duration() const { return GetU16(raw, 28); }  // s
-  void SetDuration(uint16_t s) { PutU16(raw, 28, s); }
-  uint8_t Crc() const { return raw[32]; }
+// The protocol records keep all their bytes, as the instrument's own are covered by the checksum;
+// the fields the PC reads are described once and read from and written to the raw bytes.
+template <size_t N>
+struct TRawRecord {
+  std::array<uint8_t, N> raw{};
+  static constexpr size_t Size = N;
+  static constexpr TFieldDesc kCrc{"Crc", uint32_t(N - 1), FieldType::U8, 1};
+  template <class T>
+  T Get(const TFieldDesc& f) const {
+    T v{};
+    detail::ReadScalar(v, f.type, raw, f.offset);
+    return v;
+  }
+  template <class T>
+  void Put(const TFieldDesc& f, T v) {
+    detail::WriteScalar(v, f.type, raw, f.offset);
+  }
+  uint8_t Crc() const { return raw[N - 1]; }
   void SealCrc();
   bool CrcOk() const;
 };
 
-struct TStateRecord {  // 30 bytes
-  std::array<uint8_t, 30> raw{};
-  static constexpr size_t Size = 30;
+struct TCycleRecord : TRawRecord<33> {
+  static constexpr int kSlots = 20;
+  static constexpr TFieldDesc kTime{"Time", 0, FieldType::U32, 4};
+  static constexpr TFieldDesc kLoadPercent{"LoadPercent", 14, FieldType::U8, 1};
+  static constexpr TFieldDesc kOutreach{"Outreach", 22, FieldType::U16, 2};  // CompactFloat, m
+  static constexpr TFieldDesc kDuration{"Duration", 28, FieldType::U16, 2};  // s
+  uint32_t Time() const { return Get<uint32_t>(kTime); }
+  void SetTime(uint32_t t) { Put(kTime, t); }
+  uint8_t LoadPercent() const { return Get<uint8_t>(kLoadPercent); }
+  void SetLoadPercent(uint8_t v) { Put(kLoadPercent, v); }
+  uint16_t Outreach() const { return Get<uint16_t>(kOutreach); }
+  void SetOutreach(uint16_t compact) { Put(kOutreach, compact); }
+  uint16_t Duration() const { return Get<uint16_t>(kDuration); }
+  void SetDuration(uint16_t s) { Put(kDuration, s); }
+};
+
+struct TStateRecord : TRawRecord<30> {
   static constexpr int kSlots = 1900;
   static constexpr uint8_t kEventCycleStart = 4;
   static constexpr uint8_t kEventCycleEnd = 5;
-  uint32_t Time() const { return GetU32(raw, 0); }
-  void SetTime(uint32_t t) { PutU32(raw, 0, t); }
-  uint8_t LoadPercent() const { return raw[14]; }
-  void SetLoadPercent(uint8_t v) { raw[14] = v; }
-  uint16_t BoomLength() const { return GetU16(raw, 20); }  // CompactFloat, m
-  void SetBoomLength(uint16_t compact) { PutU16(raw, 20, compact); }
-  uint16_t Outreach() const { return GetU16(raw, 22); }  // CompactFloat, m
-  void SetOutreach(uint16_t compact) { PutU16(raw, 22, compact); }
-  uint8_t Event() const { return raw[28]; }
-  void SetEvent(uint8_t e) { raw[28] = e; }
-  uint8_t Crc() const { return raw[29]; }
-  void SealCrc();
-  bool CrcOk() const;
+  static constexpr TFieldDesc kTime{"Time", 0, FieldType::U32, 4};
+  static constexpr TFieldDesc kLoadPercent{"LoadPercent", 14, FieldType::U8, 1};
+  static constexpr TFieldDesc kBoomLength{"BoomLength", 20, FieldType::U16, 2};  // CompactFloat, m
+  static constexpr TFieldDesc kOutreach{"Outreach", 22, FieldType::U16, 2};      // CompactFloat, m
+  static constexpr TFieldDesc kEvent{"Event", 28, FieldType::U8, 1};
+  uint32_t Time() const { return Get<uint32_t>(kTime); }
+  void SetTime(uint32_t t) { Put(kTime, t); }
+  uint8_t LoadPercent() const { return Get<uint8_t>(kLoadPercent); }
+  void SetLoadPercent(uint8_t v) { Put(kLoadPercent, v); }
+  uint16_t BoomLength() const { return Get<uint16_t>(kBoomLength); }
+  void SetBoomLength(uint16_t compact) { Put(kBoomLength, compact); }
+  uint16_t Outreach() const { return Get<uint16_t>(kOutreach); }
+  void SetOutreach(uint16_t compact) { Put(kOutreach, compact); }
+  uint8_t Event() const { return Get<uint8_t>(kEvent); }
+  void SetEvent(uint8_t e) { Put(kEvent, e); }
 };
 
 inline constexpr int kIdentityItems = 20;

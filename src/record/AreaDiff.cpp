@@ -78,7 +78,8 @@ QString FieldValueText(ConstBytes record, const TFieldDesc& f) {
     case FieldType::Chars: {
       return QStringLiteral("\"%1\"").arg(TextFromChars(record.subspan(o, f.size)));
     }
-    case FieldType::Records: break;
+    case FieldType::Records:
+    case FieldType::Array: break;  // unfolded into their elements before listing
   }
   return {};
 }

@@ -75,7 +75,7 @@ class JustVylet : public CalibFormTest {
     vi->Poke(AdjustIndexAddr(1), {uint8_t(kDialogIndex)});
     vi->Poke(mem::AdjustmentTable.addr + 80 * kDialogIndex, RecordBytes(DialogRecord()));
     vi->Poke(mem::AdjustmentTable.addr + 80 * 2, RecordBytes(LiveRecord()));
-    vi->Poke(mem::CraneConfig.addr + 21, F32(0.5f));  // ForceSensorOffset
+    vi->Poke(FieldAddress(mem::CraneConfig, FieldOf(&TCraneConfig::ForceSensorOffset)), F32(0.5f));
     PokeLive(0, 0xFF, 2, flags);
     vi->Poke(mem::LiveBlock.addr + live::ModeBits, {1});
     SetCompact(live::OutreachInput, 2.0f);

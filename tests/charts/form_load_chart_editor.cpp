@@ -283,7 +283,7 @@ TEST_F(ChartEditor, GridWithoutRowsPassesAndWritesCountZero) {
   form->Button4->click();
   EXPECT_TRUE(prompts.shown.isEmpty());
   EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 0);
-  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeTable.addr + 1, 1)[0]), 0);  // MaxModeNo
+  EXPECT_EQ(uint8_t(vi->Peek(FieldAddress(mem::ModeTable, FieldOf(&TModeTable::MaxModeNo)), 1)[0]), 0);
 }
 
 TEST_F(ChartEditor, NameAloneIsWrittenAndStaysMarkedChanged) {
@@ -427,7 +427,7 @@ TEST_F(ChartEditor, RowCommandAfterACheckForcesAnotherCheckBeforeTheWrite) {
   // The check runs again: the emptied row sinks to the end, and the one row left is the table. The
   // old count would have written the empty row as the first valid record.
   EXPECT_EQ(uint8_t(vi->Peek(mem::ModeRecordCount.addr, 1)[0]), 1);
-  EXPECT_EQ(uint8_t(vi->Peek(mem::ModeTable.addr + 2, 1)[0]), 2);  // record 0 is mode 2
+  EXPECT_EQ(uint8_t(vi->Peek(FieldAddress(mem::ModeTable, LeafField<TModeTable>("Records[1].ModeNo")), 1)[0]), 2);
 }
 
 TEST_F(ChartEditor, GridShowsTheHeadingsAndFollowsTheScrollingWithThePointCaptions) {

@@ -191,7 +191,8 @@ TEST_F(ChartPlot, AfterATableWriteTheNextPollDrawsTheNewChart) {
   ASSERT_FLOAT_EQ(float(Live().front().y()), 25.0f);
   Type(2, 4, "24");  // the first load of record 0
   form->Button4->click();
-  ASSERT_EQ(vi->Peek(mem::ModeTable.addr + 2 + 10, 4), Le32(std::bit_cast<uint32_t>(24.0f)));
+  ASSERT_EQ(vi->Peek(FieldAddress(mem::ModeTable, LeafField<TModeTable>("Records[1].Points[1].Load")), 4),
+            Le32(std::bit_cast<uint32_t>(24.0f)));
   EXPECT_EQ(Plot().LiveLastBoomLength(), -1);
   ASSERT_TRUE(WaitTicks(1));
   EXPECT_FLOAT_EQ(float(Live().front().y()), 24.0f);

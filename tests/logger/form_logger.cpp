@@ -112,8 +112,9 @@ TEST_F(LoggerForms, ReportOfADamagedRecordStaysEmpty) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(ChooseMenu(form->N14, form->N17));
   TRegistr_Form* r = Report();
-  vi->Poke(mem::MechanismStatistics.addr + 208, {0x00, 0x00});  // checksum and a neighbour broken
-  vi->Poke(mem::MechanismStatistics.addr + 100, {0x55});
+  // the checksum broken, and a band's count beside it
+  vi->Poke(FieldAddress(mem::MechanismStatistics, FieldOf(&TMechanismStatistics::Crc)), {0x00});
+  vi->Poke(FieldAddress(mem::MechanismStatistics, LeafField<TMechanismStatistics>("Bands[4].SwitchCounts[1]")), {0x55});
   QTest::mouseClick(r->TabControl1, Qt::LeftButton, {}, r->TabControl1->tabRect(1).center());
   EXPECT_EQ(r->Memo1->toPlainText(), QString());
   EXPECT_TRUE(r->ReportLines().isEmpty());

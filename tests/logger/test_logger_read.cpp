@@ -115,7 +115,7 @@ TEST_F(LoggerRead, MechanismStatisticsGetThePendingIncrementsUpToTheirLimits) {
   EXPECT_EQ(vi.Peek(mem::MechanismStatistics.addr, mem::MechanismStatistics.len), BytesOf(s));
 
   // a record whose checksum does not match is not used, and the increments are not even read
-  vi.Poke(mem::MechanismStatistics.addr + 208, {uint8_t(s.Crc ^ 1)});
+  vi.Poke(FieldAddress(mem::MechanismStatistics, FieldOf(&TMechanismStatistics::Crc)), {uint8_t(s.Crc ^ 1)});
   vi.ClearWireLog();
   EXPECT_FALSE(ReadMechanismStatistics(got, live));
   EXPECT_EQ(WireTransfers(vi), (std::vector<WireFrame>{{false, 0x30616, 209, {}}}));
@@ -124,7 +124,7 @@ TEST_F(LoggerRead, MechanismStatisticsGetThePendingIncrementsUpToTheirLimits) {
 TEST_F(LoggerRead, CycleStatisticsWithAWrongChecksumAreNotUsed) {
   TCycleStatistics s;
   ASSERT_TRUE(ReadCycleStatistics(s));
-  vi.Poke(mem::CycleStatistics.addr + 84, {uint8_t(s.Crc ^ 0x80)});
+  vi.Poke(FieldAddress(mem::CycleStatistics, FieldOf(&TCycleStatistics::Crc)), {uint8_t(s.Crc ^ 0x80)});
   EXPECT_FALSE(ReadCycleStatistics(s));
 }
 

@@ -202,6 +202,40 @@ TEST(LoggerRecordBytes, TimesPast24BitsAreWrittenAsTheLargestTime) {
   EXPECT_EQ(GetU24(mb, 4 + 25 * 2 + 10 + 3 * 1), 0xFFFFFFu);
 }
 
+// The descriptions of the statistics records list every byte once, in order, under the names a
+// listing of differences shows (arrays unfolded, counted from 1).
+template <typename Record>
+std::vector<std::pair<std::string, TFieldDesc>> Leaves() {
+  std::vector<std::pair<std::string, TFieldDesc>> l;
+  ForEachLeafField<Record>([&](const std::string& p, const TFieldDesc& d) { l.emplace_back(p, d); });
+  return l;
+}
+
+template <typename Record>
+void ExpectLeavesTileTheRecord() {
+  uint32_t next = 0;
+  for (const auto& [path, d] : Leaves<Record>()) {
+    EXPECT_EQ(d.offset, next) << path;
+    next = d.end();
+  }
+  EXPECT_EQ(next, uint32_t(Record::Size));
+}
+
+TEST(LoggerRecordFields, LeavesCoverEachRecordInOrderWithArraysUnfolded) {
+  ExpectLeavesTileTheRecord<TCycleStatistics>();
+  ExpectLeavesTileTheRecord<TMechanismStatistics>();
+  ExpectLeavesTileTheRecord<TMechanismIncrements>();
+  ExpectLeavesTileTheRecord<TProtocolIndex>();
+  const auto cycle = Leaves<TCycleStatistics>();
+  ASSERT_EQ(cycle.size(), 1u + 3 * 8 + 3);
+  EXPECT_EQ(cycle[9].first, "LoadTimes[1]");
+  EXPECT_EQ(cycle[9].second.type, FieldType::U24);
+  const TFieldDesc run = LeafField<TMechanismStatistics>("Bands[8].RunTimes[5]");
+  EXPECT_EQ(run.offset, 4u + 25 * 7 + 10 + 3 * 4);
+  EXPECT_EQ(run.size, 3u);
+  EXPECT_EQ(LeafField<TMechanismStatistics>("Bands[9].RunTimes[1]").size, 0u);
+}
+
 // ---- checksums ------------------------------------------------------------------------------------------
 
 TEST(LoggerRecordCrc, StatisticsChecksumCoversEveryByteBeforeIt) {
