@@ -277,7 +277,20 @@ void TMaxVes_Form::BuildClientArea() {
   workLayout->setSpacing(4);
   outer->addWidget(work, 1);
 
-  // ---- upper panel: crane name above, chart area and crane state below ----
+  workLayout->addWidget(BuildUpperPanel(work), 5);
+  workLayout->addWidget(BuildEditorPanel(work), 4);
+  Image1 = new TCranePicture(work);
+  Image1->setObjectName("Image1");
+  workLayout->addWidget(Image1, 1);
+  Panel2->hide();
+  Panel1->hide();
+
+  outer->addWidget(BuildBottomBar(central), 0);
+  BuildStatusLabels(central);
+}
+
+// Upper panel: the crane name above, the chart area and the crane state beside each other below.
+QWidget* TMaxVes_Form::BuildUpperPanel(QWidget* work) {
   Panel2 = new QWidget(work);
   Panel2->setObjectName("Panel2");
   auto* upper = new QVBoxLayout(Panel2);
@@ -304,8 +317,14 @@ void TMaxVes_Form::BuildClientArea() {
   auto* chartLayout = new QVBoxLayout(ChartArea);
   chartLayout->setContentsMargins(6, 6, 6, 4);  // the plot fills it
   plotRow->addWidget(ChartArea, 1);
+  plotRow->addWidget(BuildStateGroup(Panel2), 0);
+  upper->addLayout(plotRow, 1);
+  return Panel2;
+}
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Состояние крана"), Panel2);
+// The crane state: a fixed-width grid of names, values and units that the live poll fills.
+QWidget* TMaxVes_Form::BuildStateGroup(QWidget* parent) {
+  GroupBox1 = new QGroupBox(QStringLiteral("Состояние крана"), parent);
   GroupBox1->setObjectName("GroupBox1");
   auto* stateLayout = new QVBoxLayout(GroupBox1);
   stateLayout->setContentsMargins(4, 4, 4, 4);
@@ -337,11 +356,11 @@ void TMaxVes_Form::BuildClientArea() {
   MakeHeadingRow(StringGrid2, 0);
   StringGrid2->installEventFilter(this);
   stateLayout->addWidget(StringGrid2);
-  plotRow->addWidget(GroupBox1, 0);
-  upper->addLayout(plotRow, 1);
-  workLayout->addWidget(Panel2, 5);
+  return GroupBox1;
+}
 
-  // ---- middle panel: the load chart editor ----
+// Middle panel: the load chart editor's grid and its four buttons (the editor sets the columns).
+QWidget* TMaxVes_Form::BuildEditorPanel(QWidget* work) {
   Panel1 = new QWidget(work);
   Panel1->setObjectName("Panel1");
   auto* middle = new QVBoxLayout(Panel1);
@@ -376,16 +395,11 @@ void TMaxVes_Form::BuildClientArea() {
     *targets[i] = b;
   }
   middle->addWidget(Panel4);
-  workLayout->addWidget(Panel1, 4);
+  return Panel1;
+}
 
-  Image1 = new TCranePicture(work);
-  Image1->setObjectName("Image1");
-  workLayout->addWidget(Image1, 1);
-
-  Panel2->hide();
-  Panel1->hide();
-
-  // ---- bottom bar ----
+// Bottom bar: the progress bar of the long transfers and ЗАКРЫТЬ.
+QWidget* TMaxVes_Form::BuildBottomBar(QWidget* central) {
   Panel3 = new QFrame(central);
   Panel3->setObjectName("Panel3");
   static_cast<QFrame*>(Panel3)->setFrameShape(QFrame::StyledPanel);
@@ -402,9 +416,11 @@ void TMaxVes_Form::BuildClientArea() {
   SpeedButton1->setMinimumWidth(110);
   connect(SpeedButton1, &QPushButton::clicked, this, &TMaxVes_Form::SpeedButton1Click);
   bottom->addWidget(SpeedButton1);
-  outer->addWidget(Panel3, 0);
+  return Panel3;
+}
 
-  // ---- status message over everything ----
+// The large red status message over everything, and its detail line.
+void TMaxVes_Form::BuildStatusLabels(QWidget* central) {
   Label1 = new QLabel(QStringLiteral("Ошибка обращения к данным прибора!"), central);
   Label1->setObjectName("Label1");
   QFont statusFont = Label1->font();

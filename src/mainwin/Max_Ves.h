@@ -153,6 +153,11 @@ class TMaxVes_Form : public QMainWindow {
  private:
   void BuildMenus();
   void BuildClientArea();
+  QWidget* BuildUpperPanel(QWidget* work);
+  QWidget* BuildStateGroup(QWidget* parent);
+  QWidget* BuildEditorPanel(QWidget* work);
+  QWidget* BuildBottomBar(QWidget* central);
+  void BuildStatusLabels(QWidget* central);
   void BuildChartEditor();
   void FormShow();
   void FormClose();
