@@ -107,6 +107,17 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
                                  const Controls& controls, QObject* parent)
     : QObject(parent), session_(session), prompts_(prompts), plot_(plot), w_(controls) {
   setObjectName("LoadChartEditor");
+  SetUpGrid();
+  BuildFixedRows();
+  BuildCaptionsAndMarks();
+  BuildPopupMenu();
+  ConnectGridAndButtons();
+  PlaceCaptions();
+}
+
+// The grid edits in place with the editor's own cell rules; its columns are as wide as the
+// characters they show.
+void LoadChartEditor::SetUpGrid() {
   QTableWidget* grid = w_.grid;
   grid->setEditTriggers(QAbstractItemView::AllEditTriggers);  // the cell editor is always shown
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -125,7 +136,10 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
   grid->setColumnWidth(kColBoom, 6 * ch + pad);
   for (int c = kColFirstPoint; c <= kColLastPoint; ++c) grid->setColumnWidth(c, 6 * ch + pad);
   grid->setColumnWidth(kColNotes, (kNotesLength + 1) * ch + pad);
+}
 
+void LoadChartEditor::BuildFixedRows() {
+  QTableWidget* grid = w_.grid;
   // The heading rows as a second view of the same cells laid over the top of the grid, so that they
   // stay in place when the grid scrolls down; the grid's own rows 0 and 1 lie beneath them.
   FixedRows = new QTableView(grid);
@@ -148,7 +162,11 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
   for (int c = 0; c < kGridColumns; ++c) FixedRows->setColumnWidth(c, grid->columnWidth(c));
   connect(grid->horizontalHeader(), &QHeaderView::sectionResized, FixedRows,
           [this](int c, int, int size) { FixedRows->setColumnWidth(c, size); });
+}
 
+// The point captions over the heading rows and the red mark of a table the instrument could not give.
+void LoadChartEditor::BuildCaptionsAndMarks() {
+  QTableWidget* grid = w_.grid;
   for (int i = 0; i < 4; ++i) {
     auto* caption = new QLabel(QStringLiteral("Точка_%1").arg(i + 1), FixedRows->viewport());
     caption->setObjectName(QStringLiteral("PointCaption%1").arg(i + 1));
@@ -167,7 +185,11 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
   UnreadableMark->setStyleSheet(QStringLiteral("QLabel { color: red; background: transparent; }"));
   UnreadableMark->setAttribute(Qt::WA_TransparentForMouseEvents);
   UnreadableMark->hide();
+}
 
+// The grid's context menu: move a row down, copy it, cut it, paste it.
+void LoadChartEditor::BuildPopupMenu() {
+  QTableWidget* grid = w_.grid;
   PopupMenu1 = new QMenu(grid);
   PopupMenu1->setObjectName("PopupMenu1");
   auto addItem = [this](const char* name, const QString& caption, void (LoadChartEditor::*handler)()) {
@@ -184,7 +206,10 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
   grid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid, &QWidget::customContextMenuRequested, this,
           [this, grid](const QPoint& pos) { ShowPopup(grid->viewport()->mapToGlobal(pos)); });
+}
 
+void LoadChartEditor::ConnectGridAndButtons() {
+  QTableWidget* grid = w_.grid;
   connect(grid, &QTableWidget::currentCellChanged, this,
           [this](int row, int col, int, int) {
             CurrentCellChanged(row, col);
@@ -202,7 +227,6 @@ LoadChartEditor::LoadChartEditor(TSession& session, IPrompts& prompts, LoadChart
   connect(w_.check, &QPushButton::clicked, this, &LoadChartEditor::Button3Click);
   connect(w_.apply, &QPushButton::clicked, this, &LoadChartEditor::Button4Click);
   connect(w_.craneName, &QLineEdit::textChanged, this, &LoadChartEditor::Edit1Change);
-  PlaceCaptions();
 }
 
 bool LoadChartEditor::eventFilter(QObject* watched, QEvent* event) {

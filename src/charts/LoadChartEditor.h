@@ -133,6 +133,12 @@ class LoadChartEditor : public QObject {
 
  private:
   friend class TChartCellDelegate;
+  // construction, in this order
+  void SetUpGrid();
+  void BuildFixedRows();
+  void BuildCaptionsAndMarks();
+  void BuildPopupMenu();
+  void ConnectGridAndButtons();
   bool FilterEditorKey(QLineEdit* line, QKeyEvent* key);
   void EditorTextChanged(QLineEdit* line, int row, int col);
   void CurrentCellChanged(int row, int col);
