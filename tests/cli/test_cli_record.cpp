@@ -2,6 +2,8 @@
 // texts against golden files, a changed field of every record kind, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,13 +45,35 @@ class RecordCli : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-TEST_F(RecordCli, ShowPrintsTheWholeAdjustmentOfABackup) {
+// The adjustment areas of the profiles are kept as golden backups, so a change to a profile or to
+// what a backup holds shows as a diff of tests/fixtures/record (ERM_UPDATE_GOLDEN=1 rewrites them),
+// and show reads the golden file itself.
+TEST_F(RecordCli, ShowPrintsTheWholeAdjustmentOfAGoldenBackup) {
   for (const char* profile : {"telescopic", "pipelayer"}) {
     SCOPED_TRACE(profile);
-    const CliResult r = RunErmctl({"show", Backup(QStringLiteral("%1.fjp").arg(profile), profile)});
+    const QString golden = QStringLiteral(ERM_FIXTURES_DIR "/record/%1.fjp").arg(profile);
+    const QString made = Backup(QStringLiteral("%1.fjp").arg(profile), profile);
+    QFile madeFile(made), goldenFile(golden);
+    ASSERT_TRUE(madeFile.open(QIODevice::ReadOnly));
+    const QByteArray area = madeFile.readAll();
+    if (std::getenv("ERM_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly));
+      goldenFile.write(area);
+      goldenFile.close();
+    }
+    ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << golden.toStdString();
+    EXPECT_EQ(area, goldenFile.readAll()) << "the profile's adjustment area changed";
+
+    const CliResult r = RunErmctl({"show", golden});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Файл: ") + dir.path()));
-    EXPECT_EQ(WithoutOrigin(r.out), Golden(QStringLiteral("show-%1.txt").arg(profile)));
+    EXPECT_EQ(r.out.section('\n', 0, 0), QStringLiteral("Файл: ") + golden);
+    const QString expectedName = QStringLiteral("show-%1.txt").arg(profile);
+    if (std::getenv("ERM_UPDATE_GOLDEN")) {
+      QFile f(QStringLiteral(ERM_FIXTURES_DIR "/record/") + expectedName);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(WithoutOrigin(r.out).toUtf8());
+    }
+    EXPECT_EQ(WithoutOrigin(r.out), Golden(expectedName));
   }
 }
 
