@@ -108,14 +108,18 @@ bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& save
   return true;
 }
 
+// The window's class name without its namespace: the name of its picture.
+QString PictureName(const QWidget* w) {
+  const QString name = QString::fromLatin1(w->metaObject()->className());
+  return name.mid(name.lastIndexOf(':') + 1) + ".png";
+}
+
 // A registered window as its menu entry would open it, and the further pictures it asks for.
 bool TakeWindowPictures(QWidget* w, const QString& dir, QStringList& saved) {
-  QString name = QString::fromLatin1(w->metaObject()->className());
-  name = name.mid(name.lastIndexOf(':') + 1);
   auto* steps = dynamic_cast<erm::IScreenshotSteps*>(w);
   if (steps) steps->ShowForScreenshot(); else w->show();
   WaitProcessing(600);
-  bool ok = Save(w->window(), dir, name + ".png", saved);
+  bool ok = Save(w->window(), dir, PictureName(w), saved);
   if (steps) {
     for (const erm::IScreenshotSteps::Step& step : steps->MoreScreenshots()) {
       QWidget* target = step.prepare ? step.prepare() : nullptr;
@@ -173,6 +177,8 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
   }
   WaitProcessing(100);
   ok = Save(&main, dir, "main-2-connected.png", saved) && ok;
+  // the main window under its class name too, as every other window is saved
+  ok = Save(&main, dir, PictureName(&main), saved) && ok;
 
   // the load charts with a point being edited: its outreach marked on the chart
   main.ChartEditor().SelectCell(3, 5);
