@@ -140,8 +140,26 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
+  layout->addLayout(BuildStatusLine());
+  BuildChart(layout);
+  layout->addWidget(BuildPointPanel());
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  SpeedButton1 = Button(this, "SpeedButton1", QStringLiteral("ЗАКРЫТЬ"));
+  SpeedButton1->setMinimumWidth(110);
+  bottom->addWidget(SpeedButton1);
+  layout->addLayout(bottom);
 
-  // ---- status line ----
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kJustVyletTimerMs);
+  ConnectEvents();
+  GroupBox1->hide();
+  GroupBox2->hide();
+}
+
+// Mode and adjustment, the permission box, the boom length message and the present boom length.
+QGridLayout* TJustVylet_Form::BuildStatusLine() {
   auto* status = new QGridLayout;
   status->setHorizontalSpacing(12);
   StaticText3 = new QLabel(this);
@@ -166,9 +184,11 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   status->addWidget(CheckBox1, 0, 2, Qt::AlignRight);
   status->addWidget(StaticText5, 1, 0, 1, 2);
   status->addWidget(StaticText6, 1, 2, Qt::AlignRight);
-  layout->addLayout(status);
+  return status;
+}
 
-  // ---- view tabs and the chart ----
+// The view tabs and the chart of the record's curves, with the live point and the marks over it.
+void TJustVylet_Form::BuildChart(QVBoxLayout* layout) {
   TabControl3 = new QTabBar(this);
   TabControl3->setObjectName("TabControl3");
   TabControl3->addTab(QStringLiteral(" Показать вылет       "));
@@ -226,8 +246,10 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   Shape7->SetKind(TAdjustShape::Kind::Rectangle);
   Shape7->hide();
   layout->addWidget(Chart1, 1);
+}
 
-  // ---- point tabs and their groups ----
+// The point tabs and, under them, the groups of the unloaded and the loaded crane.
+QWidget* TJustVylet_Form::BuildPointPanel() {
   auto* points = new QWidget(this);
   points->setObjectName("PointPanel");
   auto* pointLayout = new QVBoxLayout(points);
@@ -284,20 +306,10 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   g2->addWidget(BitBtn2, 2, 2, 1, 2);
   groups->addWidget(GroupBox2, 1);
   pointLayout->addLayout(groups);
-  layout->addWidget(points);
+  return points;
+}
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  SpeedButton1 = Button(this, "SpeedButton1", QStringLiteral("ЗАКРЫТЬ"));
-  SpeedButton1->setMinimumWidth(110);
-  bottom->addWidget(SpeedButton1);
-  layout->addLayout(bottom);
-
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(kJustVyletTimerMs);
-
-  // ---- events ----
+void TJustVylet_Form::ConnectEvents() {
   // ValueAdr of each point edit is its field's offset in the point, so the handlers find the field.
   const std::pair<TSpinExtEdit*, TFieldDesc> fieldEdits[] = {
       {Vyl_Zero, kOutreachField},         {Vyl_Sen, kSensorVoltsField},    {Press_Sen_Zero, kForceZeroField},
@@ -326,9 +338,6 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   });
   connect(&session_, &TSession::Connected, this, [this] { checkPermission_ = true; });
   connect(&session_, &TSession::LivePolled, this, &TJustVylet_Form::LivePolled);
-
-  GroupBox1->hide();
-  GroupBox2->hide();
 }
 
 TJustVylet_Form::~TJustVylet_Form() = default;

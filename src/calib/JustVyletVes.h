@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGridLayout;
+class QVBoxLayout;
+
 #include "calib/AdjustmentCurves.h"
 #include "calib/ForceCalibration.h"
 #include "controls/ValueText.h"
@@ -152,6 +155,11 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // construction, in this order
+  QGridLayout* BuildStatusLine();
+  void BuildChart(QVBoxLayout* layout);
+  QWidget* BuildPointPanel();
+  void ConnectEvents();
   bool HasRecord() const;
   TAdjustmentRecord* AdjustmentRecord();
   void InitEdit(QObject* sender, int32_t valueAdr, Extended& value);
