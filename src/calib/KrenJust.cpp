@@ -44,7 +44,15 @@ TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* pa
                         parent),
       prompts_(prompts) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+  BuildSensorPage();
+  BuildNoticeAndButtons();
+  ConnectEvents();
+  FormCreate();
+}
 
+// The two tabs and the one page of edits that moves onto the selected tab: live values, the two
+// calibration points and the limits.
+void TKrenJust_Form::BuildSensorPage() {
   TabControl1 = new QTabWidget(this);
   TabControl1->setObjectName(QStringLiteral("TabControl1"));
   for (const char* title : {"  Продольный крен  ", "  Поперечный крен  "}) {
@@ -97,7 +105,10 @@ TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* pa
   limits->addRow(QStringLiteral("Снижение грузоподъемности при крене:"), SpinExtEdit4);
   pageLayout->addLayout(limits);
   TabControl1->widget(0)->layout()->addWidget(page_);
+}
 
+// The levelling notice over the tabs, the cut-off box and the buttons.
+void TKrenJust_Form::BuildNoticeAndButtons() {
   Label1 = Label(this, "Label1", QStringLiteral("ЖДИТЕ ЗАВЕРШЕНИЯ"));
   QFont big = Label1->font();
   big.setPointSizeF(big.pointSizeF() * 2);
@@ -137,7 +148,9 @@ TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* pa
     w->setSizePolicy(p);
   }
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void TKrenJust_Form::ConnectEvents() {
   points_ = {SpinExtEdit6, SpinExtEdit1, SpinExtEdit8, SpinExtEdit2};
   const struct {
     TSpinExtEdit* edit;
@@ -175,7 +188,6 @@ TKrenJust_Form::TKrenJust_Form(TSession& session, IPrompts& prompts, QWidget* pa
   connect(Button2, &QPushButton::clicked, this, &TKrenJust_Form::Button2Click);
   connect(Button1, &QPushButton::clicked, this, &TKrenJust_Form::Button1Click);
   connect(Timer1, &QTimer::timeout, this, &TKrenJust_Form::Timer1Timer);
-  FormCreate();
 }
 
 // A task bar button of its own: without a transient parent the window is not grouped under the

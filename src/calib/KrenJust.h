@@ -69,6 +69,10 @@ class TKrenJust_Form : public TAdjustmentDialog {
   QLabel* Label1 = nullptr;              // "ЖДИТЕ ЗАВЕРШЕНИЯ"
 
  private:
+  // construction, in this order
+  void BuildSensorPage();
+  void BuildNoticeAndButtons();
+  void ConnectEvents();
   // The sensitivity check of the selected tab's points, then the four writes; false when refused.
   bool Apply(ZeroValues zeros = ZeroValues::Substitute);
   void Capture(TSpinExtEdit* edit, float TSensorCalibration::*field, const QString& literal);

@@ -51,7 +51,14 @@ TConfig_Form::TConfig_Form(TSession& session, IPrompts& prompts, QWidget* parent
   auto* right = new QVBoxLayout;
   columns->addLayout(left);
   columns->addLayout(right);
+  BuildCraneColumn(left);
+  BuildLimitsColumn(right);
+  SetDialogBorder(this);
+  ConnectEvents();
+}
 
+// The crane's kind, its force sensors, which sensors it has and the auxiliary force sensor.
+void TConfig_Form::BuildCraneColumn(QVBoxLayout* left) {
   GroupBox1 = Named(new QGroupBox(QStringLiteral("Тип крана "), this), "GroupBox1");
   {
     auto* v = new QVBoxLayout(GroupBox1);
@@ -106,7 +113,10 @@ TConfig_Form::TConfig_Form(TSession& session, IPrompts& prompts, QWidget* parent
   }
   left->addWidget(GroupBox5);
   left->addStretch();
+}
 
+// What cuts the crane off, the capacities of the special motions, the cut-off delays and the buttons.
+void TConfig_Form::BuildLimitsColumn(QVBoxLayout* right) {
   GroupBox4 = Named(new QGroupBox(QStringLiteral("Отключать, если: "), this), "GroupBox4");
   {
     auto* v = new QVBoxLayout(GroupBox4);
@@ -151,8 +161,9 @@ TConfig_Form::TConfig_Form(TSession& session, IPrompts& prompts, QWidget* parent
   SpeedButton1 = MakeButton(this, "SpeedButton1", QStringLiteral("ЗАКРЫТЬ"));
   right->addWidget(SpeedButton2);
   right->addWidget(SpeedButton1);
-  SetDialogBorder(this);
+}
 
+void TConfig_Form::ConnectEvents() {
   // Radio buttons run their rule once per switch: on the button that became checked.
   auto onChecked = [this](QRadioButton* b, void (TConfig_Form::*handler)()) {
     connect(b, &QRadioButton::toggled, this, [this, handler](bool on) {

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace erm {
 
@@ -81,6 +82,10 @@ class TConfig_Form : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // construction, in this order
+  void BuildCraneColumn(QVBoxLayout* left);
+  void BuildLimitsColumn(QVBoxLayout* right);
+  void ConnectEvents();
   void ApplyVisibility();
   // A change of the engineer's, not one of the filling: enables ПРИМЕНИТЬ.
   void Edited();

@@ -40,7 +40,24 @@ TSens_Config_Form::TSens_Config_Form(TSession& session, IPrompts& prompts, QWidg
   setWindowTitle(QStringLiteral("Конфигуация датчиков"));
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(10, 10, 10, 10);
+  top->addWidget(BuildConnections());
+  top->addWidget(BuildCoefficients());
+  auto* buttons = new QHBoxLayout;
+  SpeedButton2 = MakeButton(this, "SpeedButton2", QStringLiteral("ПРИМЕНИТЬ"));
+  SpeedButton2->setEnabled(false);
+  SpeedButton1 = MakeButton(this, "SpeedButton1", QStringLiteral("ЗАКРЫТЬ"));
+  buttons->addWidget(SpeedButton2);
+  buttons->addWidget(SpeedButton1);
+  top->addLayout(buttons);
+  SetDialogBorder(this);
 
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(300);
+  ConnectEvents();
+}
+
+// A row per sensor: the inputs of its [+] and [-] wires and the voltage the instrument measures.
+QWidget* TSens_Config_Form::BuildConnections() {
   GroupBox1 = Named(new QGroupBox(QStringLiteral("Подключения"), this), "GroupBox1");
   auto* rows = new QGridLayout(GroupBox1);
   rows->setHorizontalSpacing(8);
@@ -96,8 +113,11 @@ TSens_Config_Form::TSens_Config_Form(TSession& session, IPrompts& prompts, QWidg
   ComboBox13 = minus[4], ComboBox14 = minus[5], ComboBox15 = minus[6], ComboBox17 = minus[7];
   ExtText1 = volts[0], ExtText2 = volts[1], ExtText3 = volts[2], ExtText4 = volts[3];
   ExtText5 = volts[4], ExtText6 = volts[5], ExtText7 = volts[6];
-  top->addWidget(GroupBox1);
+  return GroupBox1;
+}
 
+// The reference voltage and the coefficients of the force and outreach sensors.
+QWidget* TSens_Config_Form::BuildCoefficients() {
   GroupBox2 = Named(new QGroupBox(QStringLiteral("Коэффициенты"), this), "GroupBox2");
   auto* coeffs = new QGridLayout(GroupBox2);
   auto addCoefficient = [&](const QString& caption, const char* labelName, TSpinExtEdit* edit) {
@@ -120,19 +140,10 @@ TSens_Config_Form::TSens_Config_Form(TSession& session, IPrompts& prompts, QWidg
   for (QWidget* w : {static_cast<QWidget*>(Label12), static_cast<QWidget*>(SpinExtEdit4),
                      static_cast<QWidget*>(Label13), static_cast<QWidget*>(SpinExtEdit3)})
     w->setEnabled(false);
-  top->addWidget(GroupBox2);
+  return GroupBox2;
+}
 
-  auto* buttons = new QHBoxLayout;
-  SpeedButton2 = MakeButton(this, "SpeedButton2", QStringLiteral("ПРИМЕНИТЬ"));
-  SpeedButton2->setEnabled(false);
-  SpeedButton1 = MakeButton(this, "SpeedButton1", QStringLiteral("ЗАКРЫТЬ"));
-  buttons->addWidget(SpeedButton2);
-  buttons->addWidget(SpeedButton1);
-  top->addLayout(buttons);
-  SetDialogBorder(this);
-
-  Timer1 = Named(new QTimer(this), "Timer1");
-  Timer1->setInterval(300);
+void TSens_Config_Form::ConnectEvents() {
   connect(Timer1, &QTimer::timeout, this, &TSens_Config_Form::Timer1Timer);
 
   // the engineer's choice only: filling sets the lists without this

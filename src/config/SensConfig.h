@@ -50,6 +50,10 @@ class TSens_Config_Form : public QDialog {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // construction, in this order
+  QWidget* BuildConnections();
+  QWidget* BuildCoefficients();
+  void ConnectEvents();
   std::array<QComboBox*, 8> PlusSelectors() const;
   std::array<QComboBox*, 8> MinusSelectors() const;
 
