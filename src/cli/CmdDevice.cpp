@@ -37,7 +37,7 @@ bool ConnectReadOnly(Context& ctx, ImageReadReport& rep, ConnectResult* r = null
 }
 
 int RunInfo(Context& ctx) {
-  if (!ctx.args.isEmpty()) return UsageError(ctx, "info takes no arguments");
+  if (!ctx.args.isEmpty()) return UsageError(ctx, "у команды info нет аргументов");
   ConnectResult r;
   if (!ConnectForCommand(ctx, &r)) return kExitFailed;
   // the whole adjustment area, read as a backup reads it: info and show print one summary
@@ -50,8 +50,8 @@ int RunInfo(Context& ctx) {
 }
 
 int RunBackup(Context& ctx) {
-  if (ctx.args.size() != 1) return UsageError(ctx, "backup needs FILE");
-  if (ctx.args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
+  if (ctx.args.size() != 1) return UsageError(ctx, "backup: нужен FILE");
+  if (ctx.args[0].isEmpty()) return UsageError(ctx, kEmptyFileName);
   if (!ConnectForCommand(ctx)) return kExitFailed;
   SaveAdjustmentResult s;
   {
@@ -68,10 +68,10 @@ int RunBackup(Context& ctx) {
 int RunRestore(Context& ctx) {
   QStringList args = ctx.args;
   const bool yes = args.removeAll("--yes") > 0;
-  if (args.size() != 1) return UsageError(ctx, "restore needs FILE");
-  if (args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
+  if (args.size() != 1) return UsageError(ctx, "restore: нужен FILE");
+  if (args[0].isEmpty()) return UsageError(ctx, kEmptyFileName);
   if (!yes && !isatty(STDIN_FILENO))
-    return UsageError(ctx, "restore asks before it replaces the adjustment; without a terminal give --yes");
+    return UsageError(ctx, "restore спрашивает, прежде чем заменить юстировку; без терминала укажите --yes");
   const QString file = args[0];
 
   // The file is checked before the instrument is touched.
@@ -115,8 +115,8 @@ int RunLive(Context& ctx) {
   uint32_t count = 1;
   QStringList args = ctx.args;
   if (!args.isEmpty()) {
-    if (args.size() != 2 || args[0] != "--count") return UsageError(ctx, "live takes only --count N");
-    if (!ParseNumber(args[1], count) || count == 0) return UsageError(ctx, "bad count: " + args[1]);
+    if (args.size() != 2 || args[0] != "--count") return UsageError(ctx, "у команды live есть только --count N");
+    if (!ParseNumber(args[1], count) || count == 0) return UsageError(ctx, "неверное число опросов: " + args[1]);
   }
   const TDeviceImage& image = ctx.session.Image();
   ImageReadReport rep;

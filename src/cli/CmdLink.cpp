@@ -25,7 +25,7 @@ QString VidPid(const QString& name) {
 }
 
 int RunPorts(Context& ctx) {
-  if (!ctx.args.isEmpty()) return UsageError(ctx, "ports takes no arguments");
+  if (!ctx.args.isEmpty()) return UsageError(ctx, "у команды ports нет аргументов");
   const QStringList candidates = CandidatePorts(ctx.namedPorts);
   for (const QString& name : candidates) {
     CloseLink();
@@ -44,17 +44,19 @@ int RunPorts(Context& ctx) {
 }
 
 bool ParseRange(Context& ctx, uint32_t& addr, uint32_t& len, QString& problem) {
-  if (!ParseNumber(ctx.args.value(0), addr)) problem = "bad address: " + ctx.args.value(0);
-  else if (!ParseNumber(ctx.args.value(1), len)) problem = "bad length: " + ctx.args.value(1);
-  else if (addr > 0xFFFFFF || len > 0x1000000 - addr) problem = "range outside the 24-bit address space";
+  if (!ParseNumber(ctx.args.value(0), addr)) problem = "неверный адрес: " + ctx.args.value(0);
+  else if (!ParseNumber(ctx.args.value(1), len)) problem = "неверная длина: " + ctx.args.value(1);
+  else if (addr > 0xFFFFFF || len > 0x1000000 - addr) problem = "диапазон выходит за 24-битное адресное пространство";
   return problem.isEmpty();
 }
 
 int RunRead(Context& ctx) {
-  if (ctx.args.size() != 2) return UsageError(ctx, "read needs ADDR and LEN");
+  if (ctx.args.size() != 2) return UsageError(ctx, "read: нужны ADDR и LEN");
   uint32_t addr = 0, len = 0;
   QString problem;
   if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
+  // An empty dump would look like a successful read of nothing.
+  if (len == 0) return UsageError(ctx, kNothingToRead);
   if (!ConnectForCommand(ctx)) return kExitFailed;
   std::vector<uint8_t> data(len);
   if (!ReadMemory(addr, data.data(), len)) return LinkLostExit(ctx);
@@ -68,12 +70,12 @@ int RunRead(Context& ctx) {
 }
 
 int RunDump(Context& ctx) {
-  if (ctx.args.size() != 3) return UsageError(ctx, "dump needs ADDR, LEN and FILE");
+  if (ctx.args.size() != 3) return UsageError(ctx, "dump: нужны ADDR, LEN и FILE");
   uint32_t addr = 0, len = 0;
   QString problem;
   if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
-  if (len == 0) return UsageError(ctx, "nothing to dump: LEN is 0");
-  if (ctx.args[2].isEmpty()) return UsageError(ctx, "FILE is empty");
+  if (len == 0) return UsageError(ctx, kNothingToRead);
+  if (ctx.args[2].isEmpty()) return UsageError(ctx, kEmptyFileName);
   if (!ConnectForCommand(ctx)) return kExitFailed;
   bool ok = false;
   {

@@ -34,11 +34,11 @@ constexpr ReportName kReports[] = {{"cycles", LoggerReport::Cycles},
                                    {"state-protocol", LoggerReport::StateProtocol}};
 
 int RunLoggerReport(Context& ctx) {
-  if (ctx.args.size() != 1) return UsageError(ctx, "logger-report needs one of cycles, mechanisms, cycle-protocol, state-protocol");
+  if (ctx.args.size() != 1) return UsageError(ctx, "logger-report: нужен один из отчётов cycles, mechanisms, cycle-protocol, state-protocol");
   const ReportName* chosen = nullptr;
   for (const ReportName& r : kReports)
     if (ctx.args[0] == QLatin1String(r.name)) chosen = &r;
-  if (!chosen) return UsageError(ctx, "unknown report: " + ctx.args[0]);
+  if (!chosen) return UsageError(ctx, "неизвестный отчёт: " + ctx.args[0]);
   if (!ConnectForCommand(ctx)) return kExitFailed;
   // one poll: the mechanism report ends at the instrument's present time
   if (!ctx.session.PollOnce()) return LinkLostExit(ctx);
@@ -64,8 +64,8 @@ int RunLoggerReport(Context& ctx) {
 }
 
 int RunLoggerSave(Context& ctx) {
-  if (ctx.args.size() != 1) return UsageError(ctx, "logger-save needs FILE");
-  if (ctx.args[0].isEmpty()) return UsageError(ctx, "FILE is empty");
+  if (ctx.args.size() != 1) return UsageError(ctx, "logger-save: нужен FILE");
+  if (ctx.args[0].isEmpty()) return UsageError(ctx, kEmptyFileName);
   const QString name = ctx.args[0] == kStandardOutputName ? ctx.args[0] : LoggerFileName(ctx.args[0]);
   if (!ConnectForCommand(ctx)) return kExitFailed;
   bool ok = false;
@@ -83,10 +83,10 @@ int RunLoggerInit(Context& ctx) {
   QStringList args = ctx.args;
   const bool yes = args.removeAll("--yes") > 0;
   const bool clearIdentity = args.removeAll("--clear-identity") > 0;
-  if (!args.isEmpty()) return UsageError(ctx, "logger-init takes only --yes and --clear-identity");
+  if (!args.isEmpty()) return UsageError(ctx, "у команды logger-init есть только --yes и --clear-identity");
   const bool terminal = isatty(STDIN_FILENO);
   if (!yes && !terminal)
-    return UsageError(ctx, "logger-init asks before it erases the logger; without a terminal give --yes");
+    return UsageError(ctx, "logger-init спрашивает, прежде чем стереть регистратор; без терминала укажите --yes");
   if (!ConnectForCommand(ctx)) return kExitFailed;
   // the live block as the window's poll has it: the initialisation writes it back with only the
   // logger's bits changed

@@ -17,6 +17,8 @@
 namespace erm::cli {
 namespace {
 
+const QString kProtocolNeedsPdf = QStringLiteral("protocol: нужен --pdf OUT.pdf");
+
 // A backup as the restore would take it; prints the restore's message when it would be refused.
 bool LoadFile(Context& ctx, const QString& file, TAdjustmentArea& area, TAreaSource& source) {
   const AreaLoadResult r = LoadAreaFromFile(file, area, source);
@@ -27,7 +29,7 @@ bool LoadFile(Context& ctx, const QString& file, TAdjustmentArea& area, TAreaSou
 }
 
 int RunShow(Context& ctx) {
-  if (ctx.args.size() != 1 || ctx.args[0].isEmpty()) return UsageError(ctx, "show needs FILE.fjp");
+  if (ctx.args.size() != 1 || ctx.args[0].isEmpty()) return UsageError(ctx, "show: нужен FILE.fjp");
   TAdjustmentArea area;
   TAreaSource source;
   if (!LoadFile(ctx, ctx.args[0], area, source)) return kExitFailed;
@@ -43,7 +45,7 @@ int RunDiff(Context& ctx) {
   const bool withInstrument = !ctx.namedPorts.isEmpty();
   const int files = withInstrument ? 1 : 2;
   if (ctx.args.size() != files || ctx.args.contains(QString()))
-    return UsageError(ctx, withInstrument ? "diff with --port needs FILE.fjp" : "diff needs A.fjp B.fjp");
+    return UsageError(ctx, withInstrument ? "diff с --port: нужен FILE.fjp" : "diff: нужны A.fjp и B.fjp");
   TAdjustmentArea a, b;
   TAreaSource sa, sb;
   QString nameA, nameB;
@@ -98,21 +100,21 @@ int RunProtocol(Context& ctx) {
   for (int i = 0; i < ctx.args.size(); ++i) {
     const QString& a = ctx.args[i];
     if (a == "--pdf") {
-      if (i + 1 >= ctx.args.size()) return UsageError(ctx, "protocol needs --pdf OUT.pdf");
+      if (i + 1 >= ctx.args.size()) return UsageError(ctx, kProtocolNeedsPdf);
       pdf = ctx.args[++i];
     } else if (a.startsWith("--pdf=")) {
       pdf = a.mid(6);
     } else if (a.startsWith("--")) {
-      return UsageError(ctx, "protocol: unknown option " + a);
+      return UsageError(ctx, "protocol: неизвестный параметр " + a);
     } else {
       files << a;
     }
   }
-  if (pdf.isEmpty()) return UsageError(ctx, "protocol needs --pdf OUT.pdf");
+  if (pdf.isEmpty()) return UsageError(ctx, kProtocolNeedsPdf);
   const bool fromInstrument = !ctx.namedPorts.isEmpty();
-  if (fromInstrument && !files.isEmpty()) return UsageError(ctx, "protocol takes FILE.fjp or --port, not both");
+  if (fromInstrument && !files.isEmpty()) return UsageError(ctx, "protocol: FILE.fjp или --port, но не оба сразу");
   if (!fromInstrument && (files.size() != 1 || files[0].isEmpty()))
-    return UsageError(ctx, "protocol needs FILE.fjp or --port PATH");
+    return UsageError(ctx, "protocol: нужен FILE.fjp или --port PATH");
 
   TAdjustmentArea area;
   TAreaSource source;
@@ -128,7 +130,7 @@ int RunProtocol(Context& ctx) {
   return kExitOk;
 }
 
-const Registrar protocol({"protocol", "FILE.fjp --pdf OUT.pdf (with --port: --pdf OUT.pdf)", RunProtocol, true});
+const Registrar protocol({"protocol", "FILE.fjp --pdf OUT.pdf (с --port: --pdf OUT.pdf)", RunProtocol, true});
 #endif
 
 }  // namespace

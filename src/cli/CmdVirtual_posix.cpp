@@ -11,7 +11,7 @@ namespace erm::cli {
 namespace {
 
 int RunVirtual(Context& ctx) {
-  if (!ctx.namedPorts.isEmpty()) return UsageError(ctx, "virtual makes a pty of its own: --port does not apply");
+  if (!ctx.namedPorts.isEmpty()) return UsageError(ctx, "virtual создаёт свой псевдотерминал: --port здесь не применяется");
   QString profile = "telescopic";
   bool pace = false;
   for (int i = 0; i < ctx.args.size(); ++i) {
@@ -23,11 +23,11 @@ int RunVirtual(Context& ctx) {
     } else if (a.startsWith("--profile=")) {
       profile = a.mid(10);
     } else {
-      return UsageError(ctx, "unknown option: " + a);
+      return UsageError(ctx, "неизвестный параметр: " + a);
     }
   }
   if (!vi::ProfileNames().contains(profile))
-    return UsageError(ctx, "unknown profile: " + profile + " (known: " + vi::ProfileNames().join(", ") + ")");
+    return UsageError(ctx, "неизвестный профиль: " + profile + " (есть: " + vi::ProfileNames().join(", ") + ")");
 
   // Block the stop signals before the server thread starts, so that only sigwait below sees them.
   sigset_t stopSignals;
@@ -40,13 +40,13 @@ int RunVirtual(Context& ctx) {
   vi::VirtualInstrument instrument(profile);
   instrument.SetPacing(pace);
   if (!instrument.Start()) {
-    ctx.err << "ermctl: cannot create a pseudo-terminal\n";
+    ctx.err << "ermctl: не удалось создать псевдотерминал\n";
     return kExitFailed;
   }
   ctx.out << instrument.PortName() << "\n";
   ctx.out.flush();
-  ctx.err << "virtual instrument (" << profile << (pace ? ", 19200 baud" : "") << ") on "
-          << instrument.PortName() << "; Ctrl+C stops it\n";
+  ctx.err << "виртуальный прибор (" << profile << (pace ? ", 19200 бод" : "") << ") на "
+          << instrument.PortName() << "; остановка: Ctrl+C\n";
   ctx.err.flush();
   int sig = 0;
   sigwait(&stopSignals, &sig);

@@ -39,6 +39,10 @@ struct Registrar {
   explicit Registrar(const Command& c) { RegisterCommand(c); }
 };
 
+// Usage errors that several commands share.
+inline const QString kEmptyFileName = QStringLiteral("FILE: пустое имя файла");
+inline const QString kNothingToRead = QStringLiteral("LEN равна 0: читать нечего");
+
 // Prints the message and the usage on stderr; returns kExitUsage.
 int UsageError(Context& ctx, const QString& message);
 

@@ -32,7 +32,7 @@ void RegisterCommand(const Command& c) { Registry().append(c); }
 const QList<Command>& AllCommands() { return Registry(); }
 
 static void PrintUsage(QTextStream& s) {
-  s << "usage:\n";
+  s << "Использование:\n";
   for (const Command& c : AllCommands())
     s << "  ermctl [--port PATH] " << c.name << (*c.usage ? " " : "") << c.usage << "\n";
   s.flush();
@@ -181,10 +181,10 @@ int main(int argc, char** argv) {
     } else if (a == "--port" && !args.isEmpty()) {
       ctx.namedPorts << args.takeFirst();
     } else {
-      return UsageError(ctx, "--port needs a path");
+      return UsageError(ctx, "--port: не указан путь к порту");
     }
   }
-  if (args.isEmpty()) return UsageError(ctx, "no command given");
+  if (args.isEmpty()) return UsageError(ctx, "не указана команда");
   for (const QString& port : ctx.namedPorts) {
     if (const QString problem = NotASerialPort(port); !problem.isEmpty()) {
       err << "ermctl: " << problem << "\n";
@@ -206,5 +206,5 @@ int main(int argc, char** argv) {
       return rc;
     }
   }
-  return UsageError(ctx, "unknown command: " + name);
+  return UsageError(ctx, "неизвестная команда: " + name);
 }

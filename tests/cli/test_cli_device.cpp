@@ -365,7 +365,7 @@ TEST_F(CliDevice, LiveUsageErrors) {
                                QStringList{"live", "3"}, QStringList{"info", "x"}, QStringList{"backup"}}) {
     const CliResult r = RunErmctl(Args(a));
     EXPECT_EQ(r.exitCode, 2) << a.join(' ').toStdString();
-    EXPECT_TRUE(r.err.contains("usage:"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Использование:")));
   }
   EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
@@ -60,11 +61,17 @@ TEST_F(CliLink, UsageErrorsExitWithTwoAndPrintTheUsage) {
       {"read", " 5", "4"},        {"read", "5", "4 "},        {"read", "0x+1", "1"},
       {"read", "+5", "4"},        {"dump", "0", "1", ""},     {"backup", ""},
       {"restore", "", "--yes"},   {"--port", "/dev/null", "virtual"},
+      // a read of nothing would print nothing and look like success
+      {"read", "0", "0"},         {"read", "0x7000", "0x0"},
   };
+  static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
   for (const QStringList& args : cases) {
     const CliResult r = RunErmctl(args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
-    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Использование:"))) << args.join(' ').toStdString();
+    // the engineer reads the reason in the program's language, as the instrument errors are
+    const QString reason = r.err.section(u'\n', 0, 0);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("ermctl: ")) && reason.contains(cyrillic)) << reason.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
   }
   EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
@@ -195,5 +202,5 @@ TEST(CliVirtual, ServesItsPtyUntilInterrupted) {
 TEST(CliVirtual, UnknownProfileIsAUsageError) {
   const CliResult r = RunErmctl({"virtual", "--profile", "crane-of-theseus"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_TRUE(r.err.contains("unknown profile"));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("неизвестный профиль: crane-of-theseus")));
 }

@@ -148,13 +148,13 @@ TEST_F(ProtocolCli, RefusedFilesAndUsageErrorsWriteNoPdf) {
       {"wrong version", {"protocol", wrongVersion, "--pdf", pdf}, 1,
        QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
       {"missing file", {"protocol", missing, "--pdf", pdf}, 1, missing},
-      {"no --pdf", {"protocol", wrongVersion}, 2, QStringLiteral("protocol needs --pdf OUT.pdf")},
-      {"--pdf without a name", {"protocol", wrongVersion, "--pdf"}, 2, QStringLiteral("protocol needs --pdf OUT.pdf")},
-      {"no file", {"protocol", "--pdf", pdf}, 2, QStringLiteral("protocol needs FILE.fjp or --port PATH")},
+      {"no --pdf", {"protocol", wrongVersion}, 2, QStringLiteral("protocol: нужен --pdf OUT.pdf")},
+      {"--pdf without a name", {"protocol", wrongVersion, "--pdf"}, 2, QStringLiteral("protocol: нужен --pdf OUT.pdf")},
+      {"no file", {"protocol", "--pdf", pdf}, 2, QStringLiteral("protocol: нужен FILE.fjp или --port PATH")},
       {"two files", {"protocol", shortFile, wrongVersion, "--pdf", pdf}, 2,
-       QStringLiteral("protocol needs FILE.fjp or --port PATH")},
+       QStringLiteral("protocol: нужен FILE.fjp или --port PATH")},
       {"file and port", {"--port", instrument.PortName(), "protocol", shortFile, "--pdf", pdf}, 2,
-       QStringLiteral("protocol takes FILE.fjp or --port, not both")},
+       QStringLiteral("protocol: FILE.fjp или --port, но не оба сразу")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
