@@ -158,6 +158,7 @@ TMaxVes_Form::TMaxVes_Form(IPrompts& prompts, QWidget* parent) : QMainWindow(par
   });
 
   progress_.SetBar(ProgressBar1);
+  progress_.SetRemainingLabel(RemainingLabel);
   session_.SetMainProgress(&progress_);
   LoadPicture();
 }
@@ -411,6 +412,10 @@ QWidget* TMaxVes_Form::BuildBottomBar(QWidget* central) {
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
   bottom->addWidget(ProgressBar1, 1);
+  RemainingLabel = new QLabel(Panel3);
+  RemainingLabel->setObjectName("RemainingLabel");
+  RemainingLabel->hide();
+  bottom->addWidget(RemainingLabel);
   SpeedButton1 = new QPushButton(QStringLiteral("ЗАКРЫТЬ"), Panel3);
   SpeedButton1->setObjectName("SpeedButton1");
   SpeedButton1->setMinimumWidth(110);
@@ -694,6 +699,7 @@ void TMaxVes_Form::FillStateGrid() {
 }
 
 void TMaxVes_Form::HandleLinkLost() {
+  progress_.LinkLost();
   session_.StopPoll();
   CloseOtherForms();
   Panel2->hide();

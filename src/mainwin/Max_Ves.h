@@ -85,7 +85,8 @@ class TMaxVes_Form : public QMainWindow {
   TSession& Session() { return session_; }
   IPrompts& PromptService() { return prompts_; }
   TDeviceImage& Image() { return session_.Image(); }
-  IProgress* MainProgress() { return &progress_; }
+  // The main progress bar's sink (tests set its clock).
+  ProgressBarSink* MainProgress() { return &progress_; }
 
   // ---- helpers every window uses ----
   void ShowStatus(const QString& text);
@@ -222,6 +223,7 @@ class TMaxVes_Form : public QMainWindow {
   TCranePicture* Image1 = nullptr;
   QWidget* Panel3 = nullptr;      // bottom bar
   QProgressBar* ProgressBar1 = nullptr;
+  QLabel* RemainingLabel = nullptr;  // a long transfer's remaining time, beside the bar
   QPushButton* SpeedButton1 = nullptr;  // "ЗАКРЫТЬ"
   QLabel* Label1 = nullptr;       // status message
   QLabel* StatusDetail = nullptr; // the smaller line under it

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instrument/VirtualInstrument.h"
@@ -85,7 +86,9 @@ class RecordingProgress : public IProgress {
     if (onEvents) onEvents();
   }
   void SetVisible(bool v) override { visible.push_back(v); }
+  void SetBytes(uint32_t done, uint32_t total) override { bytes.push_back({done, total}); }
   std::vector<int> positions;
+  std::vector<std::pair<uint32_t, uint32_t>> bytes;  // done, total
   std::vector<bool> visible;
   int events = 0;
   std::function<void()> onEvents;
