@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "LineTime.h"
 #include "ThreadCpu.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Discovery.h"
@@ -45,13 +46,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "read failed: %s\n", erm::LinkFailureText(erm::LastLinkFailure()));
     return 1;
   }
-  size_t lineBytes = 0, frames = 0;
-  for (const auto& e : vi.WireLog()) {
-    if (e.kind == erm::vi::WireEvent::Discarded) continue;
-    lineBytes += size_t(e.bytes.size());
-    if (e.kind == erm::vi::WireEvent::Received) ++frames;
-  }
-  const double wire = double(lineBytes) * 11.0 / 19200.0;
+  const LineUse line = LineUseOf(vi);
+  const size_t lineBytes = line.bytes, frames = line.frames;
+  const double wire = line.Seconds();
   std::printf("ReadMemory %u bytes: %zu frames, %zu bytes on the line\n", kLen, frames, lineBytes);
   std::printf("measured %.4f s, wire time %.4f s, ratio %.4f\n", seconds, wire, seconds / wire);
   std::printf("link CPU %.1f us per frame (%.4f s in all, %d progress updates)\n",
