@@ -39,7 +39,10 @@ void ProgressBarSink::SetVisible(bool visible) {
   ShowRemaining();
 }
 
+// A lost link ends whatever transfer was running: its bar empties with its estimate, so no half-full
+// bar stays beside "Нет связи с прибором!".
 void ProgressBarSink::LinkLost() {
+  if (bar_) bar_->setValue(0);
   estimate_.End();
   ShowRemaining();
 }

@@ -55,7 +55,8 @@ TEST_F(RemainingTime, ShownBesideTheBarAtTheMeasuredRateAndHiddenAtTheEnd) {
   sink->SetPosition(0);
 }
 
-// The link goes while a transfer shows its time (the poll finds it gone): the label goes with it.
+// The link goes while a transfer shows its time (the poll finds it gone): the label goes with it and
+// the bar empties.
 TEST_F(RemainingTime, HiddenWhenTheLinkIsLost) {
   IProgress* sink = form->MainProgress();
   sink->SetPosition(1);
@@ -68,6 +69,7 @@ TEST_F(RemainingTime, HiddenWhenTheLinkIsLost) {
   ASSERT_TRUE(WaitForStatus(QStringLiteral("Нет связи с прибором!")));
   EXPECT_FALSE(label->isVisible());
   EXPECT_EQ(label->text(), QString());
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
 // "Сохранить данные регистратора в файле" from the menu against the instrument, the clock moving
