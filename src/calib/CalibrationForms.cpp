@@ -30,6 +30,11 @@ void TCalibrationWindow::closeEvent(QCloseEvent* event) {
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
 
+void ShowSensorInput(TExtText* display, float volts) {
+  if (InputPresent(volts)) display->setValue(volts);
+  else display->setText(kAbsentInputText);
+}
+
 void ColourPointEdits(const TPointEdits& edits) {
   for (TExtEdit* e : {edits.reading1, edits.reading2})
     if (e) e->setColor(kReadingEditColor);

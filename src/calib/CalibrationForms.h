@@ -50,6 +50,12 @@ void ColourPointEdits(const TPointEdits& edits);
 // Marks an edit whose value the engineer changed.
 void MarkChanged(QObject* edit, const QColor& colour);
 
+// The instrument reports a sensor channel that is not there with a negative input. A live display
+// then shows it as absent rather than as a voltage, and such a reading is never captured as a point.
+inline const QString kAbsentInputText = QStringLiteral(" ----- ");
+inline bool InputPresent(float volts) { return volts >= 0; }
+void ShowSensorInput(TExtText* display, float volts);
+
 // A Yes/No question with the warning icon under the dialog's caption; true for Yes.
 bool CaptureReading(IPrompts& prompts, const QString& caption, const QString& literal, float reading);
 

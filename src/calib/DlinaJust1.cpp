@@ -84,8 +84,9 @@ void TDlinaJust1_Form::FormClose() {
 void TDlinaJust1_Form::Timer1Timer() {
   ++ticks_;
   const TLiveBlock& live = session_.Live();
-  ExtText1->setValue(live.BoomLengthInput());
+  ShowSensorInput(ExtText1, live.BoomLengthInput());
   ExtText2->setValue(live.BoomLength());
+  for (QPushButton* b : {SpeedButton1, SpeedButton2}) b->setEnabled(InputPresent(live.BoomLengthInput()));
   ++ticks_;
   // two writes stay at least two ticks apart
   if (pending_ && ticks_ > 3) AutomaticWrite();
@@ -111,6 +112,7 @@ void TDlinaJust1_Form::SpinExtEdit8ChangeValue(QObject*, Extended, Extended) { p
 
 void TDlinaJust1_Form::Capture(int point, TSpinExtEdit* edit) {
   const float reading = session_.Live().BoomLengthInput();
+  if (!InputPresent(reading)) return;
   if (CaptureReading(prompts_, kLengthCaption, LengthQuestion(point), reading)) edit->setValue(reading);
 }
 

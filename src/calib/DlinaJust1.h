@@ -6,6 +6,7 @@
 #include "calib/SensorCalibration.h"
 #include "controls/ExtEdit.h"
 #include "mainwin/Prompts.h"
+#include "mainwin/ScreenshotSteps.h"
 #include "session/Session.h"
 
 class QPushButton;
@@ -19,7 +20,7 @@ QString LengthQuestion(int point);
 
 inline constexpr int kLengthTimerMs = 250;
 
-class TDlinaJust1_Form : public TCalibrationWindow {
+class TDlinaJust1_Form : public TCalibrationWindow, public IScreenshotSteps {
   Q_OBJECT
  public:
   TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget* parent = nullptr);
@@ -37,6 +38,10 @@ class TDlinaJust1_Form : public TCalibrationWindow {
   const TSensorCalibration& BlockCopy() const { return copy_; }
   bool PendingWrite() const { return pending_; }
   int Timer1Tag() const { return ticks_; }
+
+  // Its menu entry opens it only on a crane with a telescopic boom.
+  void ShowForScreenshot() override { show(); }
+  uint16_t ScreenshotSensors() const override { return CraneFlags::TelescopicBoom; }
 
   TExtText* ExtText1;
   TExtText* ExtText2;

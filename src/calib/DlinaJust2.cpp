@@ -153,10 +153,14 @@ void TDlinaJust2_Form::ShowMode(uint8_t n) {
   }
   TSpinExtEdit::InitAll(this);
   // A record whose index names no entry of the 24 can be neither read nor written.
-  for (int i = 0; i < count_; ++i) {
-    Readings[size_t(i)]->setEnabled(NamesEntry(i));
-    Captures[size_t(i)]->setEnabled(NamesEntry(i));
-  }
+  for (int i = 0; i < count_; ++i) Readings[size_t(i)]->setEnabled(NamesEntry(i));
+  EnableCaptures();
+}
+
+// A capture needs an entry to write to and a length sensor that is there.
+void TDlinaJust2_Form::EnableCaptures() {
+  const bool present = InputPresent(session_.Live().BoomLengthInput());
+  for (int i = 0; i < count_; ++i) Captures[size_t(i)]->setEnabled(present && NamesEntry(i));
 }
 
 // Only the found columns, from the left; the dialog shrinks to them.
@@ -191,12 +195,14 @@ void TDlinaJust2_Form::SpinExtEdit6ChangeValue(QObject* Sender, Extended, Extend
 
 void TDlinaJust2_Form::Timer1Timer() {
   const TLiveBlock& live = session_.Live();
-  ExtText1->setValue(live.BoomLengthInput());
+  ShowSensorInput(ExtText1, live.BoomLengthInput());
   ExtText2->setValue(live.BoomLength());
+  EnableCaptures();
 }
 
 void TDlinaJust2_Form::SpeedButtonClick(int column) {
   const float reading = session_.Live().BoomLengthInput();
+  if (!InputPresent(reading) || !NamesEntry(column)) return;
   if (CaptureReading(prompts_, kLengthCaption, LengthQuestion(column + 1), reading))
     Readings[size_t(column)]->setValue(reading);
 }

@@ -46,7 +46,9 @@ class TDlinaJust2_Form : public TCalibrationWindow, public IScreenshotSteps {
   uint8_t ShownMode() const { return state_; }
   int PointCount() const { return count_; }
 
+  // Its menu entry opens it only on a crane with a telescopic boom.
   void ShowForScreenshot() override;
+  uint16_t ScreenshotSensors() const override { return CraneFlags::TelescopicBoom; }
 
   QLabel* StaticText5;
   TExtText* ExtText1;
@@ -64,6 +66,7 @@ class TDlinaJust2_Form : public TCalibrationWindow, public IScreenshotSteps {
   int ColumnOf(QObject* edit) const;
   bool NamesEntry(int column) const;  // a shown column whose record index names an entry
   void ShowColumns();
+  void EnableCaptures();
 
   TSession& session_;
   IPrompts& prompts_;

@@ -132,6 +132,26 @@ TEST_F(DlinaJust1, CaptureTakesThePolledReadingOnYesAndNothingOnNo) {
   EXPECT_EQ(WaitForWrite().toHex(' '), BlockBytes(expected).toHex(' '));
 }
 
+// A negative input is a sensor the instrument does not have: shown as absent, never taken as a point.
+TEST_F(DlinaJust1, AnAbsentLengthSensorIsShownAsAbsentAndNotCaptured) {
+  ASSERT_TRUE(Open());
+  QPushButton* capture = Find<QPushButton>(dialog, "SpeedButton1");
+  ASSERT_TRUE(SetLive(live::BoomLengthInput, -1.0f));
+  ASSERT_TRUE(WaitUntil([&] { return !capture->isEnabled(); }));
+  EXPECT_FALSE(Find<QPushButton>(dialog, "SpeedButton2")->isEnabled());
+  EXPECT_EQ(Find<TExtText>(dialog, "ExtText1")->text(), QStringLiteral(" ----- "));
+  vi->ClearWireLog();
+  prompts.answers = {true};
+  QTest::mouseClick(capture, Qt::LeftButton);
+  QTest::qWait(600);
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  EXPECT_TRUE(WritesTo(mem::LengthCalibration.addr).isEmpty());
+
+  ASSERT_TRUE(SetLive(live::BoomLengthInput, 3.25f));
+  ASSERT_TRUE(WaitUntil([&] { return capture->isEnabled(); }));
+  EXPECT_EQ(Find<TExtText>(dialog, "ExtText1")->text(), QStringLiteral("  3.250 V "));
+}
+
 // A change followed by ЗАКРЫТЬ before the next tick used to stay unwritten, and the next opening
 // loaded the old block again.
 TEST_F(DlinaJust1, AChangeNotYetWrittenIsWrittenWhenTheDialogCloses) {

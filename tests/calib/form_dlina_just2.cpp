@@ -219,3 +219,26 @@ TEST_F(DlinaJust2, TheEditorsRowRetargetsAnOpenDialogAndAWrittenTableAnyDialog) 
   EXPECT_EQ(dialog->ShownMode(), 2);
   EXPECT_EQ(ProgramTransfers(), (QList<Frame>{R(mem::LengthPointReadings.addr, 1), R(0x7EC0, 4), R(0x7EC4, 4)}));
 }
+
+// A length sensor that is not there (not wired, or the channel reported absent) comes as a negative
+// input: the dialog shows it as absent and captures nothing, and shows the voltage again once the
+// sensor reports.
+TEST_F(DlinaJust2, AnAbsentLengthSensorIsShownAsAbsentAndNotCaptured) {
+  ASSERT_TRUE(ConnectTelescopic());
+  ASSERT_TRUE(OpenOnMode2());
+  QPushButton* capture = Find<QPushButton>(dialog, "SpeedButton1");
+  ASSERT_TRUE(SetLive(live::BoomLengthInput, -1.0f));
+  ASSERT_TRUE(WaitUntil([&] { return !capture->isEnabled(); }));
+  EXPECT_EQ(Find<TExtText>(dialog, "ExtText1")->text(), QStringLiteral(" ----- "));
+  vi->ClearWireLog();
+  prompts.answers = {true};
+  QTest::mouseClick(capture, Qt::LeftButton);
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  EXPECT_TRUE(ProgramTransfers().isEmpty());
+  EXPECT_EQ(Edit(0)->value(), 1.0L);
+
+  ASSERT_TRUE(SetLive(live::BoomLengthInput, 2.5f));
+  ASSERT_TRUE(WaitUntil([&] { return capture->isEnabled(); }));
+  EXPECT_EQ(Find<TExtText>(dialog, "ExtText1")->text(), QStringLiteral("  2.50 V "));
+  EXPECT_TRUE(Find<QPushButton>(dialog, "SpeedButton2")->isEnabled());
+}
