@@ -29,6 +29,7 @@
 #include "charts/LoadChartPlot.h"
 #include "controls/ExtEdit.h"
 #include "link/Encodings.h"
+#include "mainwin/FormPlacement.h"
 #include "mainwin/Prompts.h"
 #include "session/Session.h"
 
@@ -327,6 +328,7 @@ void TJustVylet_Form::ConnectEvents() {
   connect(BitBtn1, &QPushButton::clicked, this, &TJustVylet_Form::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TJustVylet_Form::BitBtn2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TJustVylet_Form::SpeedButton1Click);
+  CloseOnEscape(this, SpeedButton1);
   connect(Timer1, &QTimer::timeout, this, &TJustVylet_Form::Timer1Timer);
   connect(Chart, &QChart::plotAreaChanged, this, [this] { PlaceShape7(); });
   TabControl1->installEventFilter(this);

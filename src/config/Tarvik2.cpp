@@ -8,6 +8,7 @@
 
 #include "config/ConfigBlocks.h"
 #include "config/DialogParts.h"
+#include "mainwin/FormPlacement.h"
 #include "session/Session.h"
 
 namespace erm {
@@ -43,6 +44,7 @@ TTarvik2_Form::TTarvik2_Form(TSession& session, IPrompts& prompts, QWidget* pare
       if (on) RadioButton2Click();
     });
   connect(SpeedButton1, &QPushButton::clicked, this, &TTarvik2_Form::SpeedButton1Click);
+  CloseOnEscape(this, SpeedButton1);
 }
 
 void TTarvik2_Form::showEvent(QShowEvent* event) {

@@ -1,7 +1,9 @@
 #include "mainwin/FormPlacement.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QWidget>
 
 namespace erm {
@@ -23,6 +25,19 @@ void ShowOrRaise(QWidget* form) {
   if (!form->isVisible()) form->show();
   form->raise();
   form->activateWindow();
+}
+
+void CloseOnEscape(QWidget* form, QAbstractButton* closeButton) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
+  escape->setObjectName(QStringLiteral("EscapeShortcut"));
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, closeButton, [closeButton] {
+    if (!closeButton->isVisible() || !closeButton->isEnabled()) return;
+    // As a mouse click on the button would: an edit being typed in loses the focus first (and so
+    // commits its text) where the button takes the focus on a click.
+    if (closeButton->focusPolicy() & Qt::ClickFocus) closeButton->setFocus(Qt::MouseFocusReason);
+    closeButton->click();
+  });
 }
 
 }  // namespace erm

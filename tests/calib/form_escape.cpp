@@ -1,0 +1,174 @@
+// Escape in the calibration and configuration dialogs: pressed on the keyboard where the focus is (an
+// edit, as an engineer has it after typing), it takes the way of the dialog's close or cancel button,
+// with that button's writes and stops.
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include "../controls/ControlsTestSupport.h"
+#include "CalibFormTest.h"
+#include "calib/AzimutJust.h"
+#include "calib/DlinaJust1.h"
+#include "calib/DlinaJust2.h"
+#include "calib/JustVyletVes.h"
+#include "calib/JustWind.h"
+#include "calib/KrenJust.h"
+#include "calib/LEP_Protect_.h"
+#include "charts/LoadChartEditor.h"
+#include "config/Config__.h"
+#include "config/SensConfig.h"
+#include "config/Tarvik.h"
+#include "config/Tarvik2.h"
+
+using namespace erm;
+using namespace erm::test;
+
+namespace {
+
+class EscapeCloses : public CalibFormTest {
+ protected:
+  // The telescopic crane's instrument, with a power-line sensor too so that every entry is enabled.
+  bool ConnectAllSensors() {
+    if (!StartProfile(QStringLiteral("telescopic"))) return false;
+    const uint16_t flags = uint16_t(TelescopicFlags() | CraneFlags::PowerLineSensor);
+    vi->Poke(mem::CraneFlags.addr, {uint8_t(flags), uint8_t(flags >> 8)});
+    return ConnectAccepted();
+  }
+  static uint16_t TelescopicFlags() {
+    vi::Memory m;
+    vi::BuildProfile(QStringLiteral("telescopic"), m);
+    return uint16_t(m[mem::CraneFlags.addr] | (m[mem::CraneFlags.addr + 1] << 8));
+  }
+  bool Open(QMenu* menu, QAction* item, QWidget* dialog) {
+    if (!ChooseMenu(menu, item)) return false;
+    if (WaitUntil([&] { return dialog->isVisible(); })) return true;
+    ADD_FAILURE() << dialog->objectName().toStdString() << " did not open";
+    return false;
+  }
+  // Escape as the keyboard sends it to the widget that has the focus in the dialog.
+  static void PressEscape(QWidget* dialog) {
+    QApplication::setActiveWindow(dialog);
+    QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QTest::keyClick(focus, Qt::Key_Escape);
+  }
+  bool WaitClosed(QWidget* dialog) {
+    if (WaitUntil([&] { return !dialog->isVisible(); }, 2000)) return true;
+    ADD_FAILURE() << dialog->objectName().toStdString() << " stayed open after Escape";
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(EscapeCloses, EveryCalibrationAndConfigurationDialogFromAnEdit) {
+  ASSERT_TRUE(ConnectAllSensors());
+  form->ChartEditor().SelectCell(2, 0);
+  struct Case {
+    QMenu* menu;
+    QAction* item;
+    QWidget* dialog;
+    const char* closeButton;
+    const char* edit;  // the edit the focus is put in before Escape; none: where the opening put it
+  };
+  const Case cases[] = {
+      {form->N6, form->N8, form->FindForm<TJustVylet_Form>(), "SpeedButton1", "GruzMetric"},
+      {form->N6, form->N7, form->FindForm<TDlinaJust2_Form>(), "Button1", "SpinExtEdit6"},
+      {form->N6, form->N13, form->FindForm<TAzimutJust_Form>(), "Button1", "SpinExtEdit8"},
+      {form->N6, form->N25, form->FindForm<TKrenJust_Form>(), "Button1", nullptr},
+      {form->N6, form->N26, form->FindForm<TLEP_Protect_Form>(), "BitBtn3", nullptr},
+      {form->N6, form->N21, form->FindForm<TJustWind_Form>(), "Button1", nullptr},
+      {form->N18, form->N19, form->FindForm<TConfig_Form>(), "SpeedButton1", nullptr},
+      {form->N18, form->N9, form->FindForm<TSens_Config_Form>(), "SpeedButton1", nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.dialog, nullptr);
+    SCOPED_TRACE(c.dialog->objectName().toStdString());
+    ASSERT_TRUE(Open(c.menu, c.item, c.dialog));
+    prompts.shown.clear();
+    if (c.edit) Find<QWidget>(c.dialog, c.edit)->setFocus();
+    auto* timer = c.dialog->findChild<QTimer*>(QStringLiteral("Timer1"));
+    PressEscape(c.dialog);
+    ASSERT_TRUE(WaitClosed(c.dialog));
+    if (timer) {
+      EXPECT_FALSE(timer->isActive());
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(Find<QPushButton>(c.dialog, c.closeButton)->isVisibleTo(c.dialog));
+  }
+  // the load weight indication is modal: Escape while its menu entry waits for it
+  auto* weight = form->FindForm<TTarvik2_Form>();
+  bool escaped = false;
+  QTimer::singleShot(300, weight, [&] {
+    escaped = weight->isVisible();
+    PressEscape(weight);
+  });
+  ASSERT_TRUE(ChooseMenu(form->N18, form->N29));
+  EXPECT_TRUE(escaped);
+  EXPECT_FALSE(weight->isVisible());
+  // the railway settings, opened from the azimuth dialog's button
+  auto* azimuth = form->FindForm<TAzimutJust_Form>();
+  auto* railway = form->FindForm<TTarvik_Form>();
+  ASSERT_TRUE(Open(form->N6, form->N13, azimuth));
+  QTest::mouseClick(Find<QPushButton>(azimuth, "BitBtn1"), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return railway->isVisible(); }));
+  vi->ClearWireLog();
+  PressEscape(railway);
+  ASSERT_TRUE(WaitClosed(railway));
+  EXPECT_TRUE(WritesTo(mem::RailwaySettings.addr).isEmpty());  // "Закрыть" writes nothing
+}
+
+// The outreach and load dialog's ЗАКРЫТЬ takes back the permission to work that the dialog may have
+// given: so does Escape.
+TEST_F(EscapeCloses, TheOutreachDialogTakesBackThePermission) {
+  ASSERT_TRUE(ConnectAllSensors());
+  form->ChartEditor().SelectCell(2, 0);
+  auto* dialog = form->FindForm<TJustVylet_Form>();
+  ASSERT_TRUE(Open(form->N6, form->N8, dialog));
+  prompts.answers = {true};
+  QTest::mouseClick(Find<QWidget>(dialog, "CheckBox1"), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return form->Image().Live.WorkAlwaysPermitted(); }));
+  vi->ClearWireLog();
+  PressEscape(dialog);
+  ASSERT_TRUE(WaitClosed(dialog));
+  const QList<Frame> live = WritesTo(mem::LiveBlock.addr);
+  ASSERT_EQ(live.size(), 1);
+  EXPECT_EQ(uint8_t(live[0].data[int(live::ModeBits)]) & live::ModeWorkAlwaysPermitted, 0);
+}
+
+// ЗАКРЫТЬ of the sensor dialog applies a pending change before it closes, and an edit still being
+// typed in is left (so committed) when the button is clicked: Escape does both the same way.
+TEST_F(EscapeCloses, TheSensorDialogAppliesAPendingChangeAsItsCloseButtonDoes) {
+  ASSERT_TRUE(ConnectAllSensors());
+  auto* dialog = form->FindForm<TSens_Config_Form>();
+  ASSERT_TRUE(Open(form->N18, form->N9, dialog));
+  QApplication::setActiveWindow(dialog);
+  auto* offset = Find<TSpinExtEdit>(dialog, "SpinExtEdit2");
+  TypeInto(offset, QStringLiteral("0.5"));  // no Enter
+  vi->ClearWireLog();
+  PressEscape(dialog);
+  ASSERT_TRUE(WaitClosed(dialog));
+  const QList<Frame> writes = WritesTo(mem::CraneConfig.addr);
+  ASSERT_EQ(writes.size(), 1);
+  EXPECT_EQ(TCraneConfig::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(writes[0].data.constData()),
+                                               size_t(writes[0].data.size())))
+                .ForceSensorOffset,
+            0.5f);
+}
+
+// The two-point length dialog writes a change no tick has written yet when it closes: a length typed
+// and left by Escape reaches the instrument as after ЗАКРЫТЬ.
+TEST_F(EscapeCloses, TheTwoPointLengthDialogWritesATypedLength) {
+  ASSERT_TRUE(StartProfile(QStringLiteral("telescopic")));
+  vi->Poke(mem::LengthMethodSelector.addr, {1});
+  ASSERT_TRUE(ConnectAccepted());
+  auto* dialog = form->FindForm<TDlinaJust1_Form>();
+  ASSERT_TRUE(Open(form->N6, form->N7, dialog));
+  QApplication::setActiveWindow(dialog);
+  TypeInto(Find<TSpinExtEdit>(dialog, "SpinExtEdit2"), QStringLiteral("20.5"));
+  vi->ClearWireLog();
+  PressEscape(dialog);
+  ASSERT_TRUE(WaitClosed(dialog));
+  const QList<Frame> writes = WritesTo(mem::LengthCalibration.addr);
+  ASSERT_EQ(writes.size(), 1);
+  EXPECT_EQ(GetF32(ConstBytes(reinterpret_cast<const uint8_t*>(writes[0].data.constData()), 28), 12), 20.5f);
+}
