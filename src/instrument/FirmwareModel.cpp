@@ -233,6 +233,7 @@ void FirmwareModel::Tick(Memory& mem, int elapsedMs) {
     WriteMotionInputs(mem);
   }
   Refresh(mem, elapsedMs);
+  logger_.Tick(mem, elapsedMs);
 }
 
 void FirmwareModel::WriteMotionInputs(Memory& mem) const {

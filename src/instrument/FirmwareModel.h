@@ -1,11 +1,12 @@
 #pragma once
 // What the instrument's firmware does with its memory, as far as the service tool can see it:
 // refreshing the live block from the sensor inputs and the calibrations, the command mailbox, the
-// simulation switch and a slow built-in crane motion. Called by the frame server with its memory
-// locked; it owns no thread.
+// simulation switch, a slow built-in crane motion and the data logger's recording (LoggerRecorder).
+// Called by the frame server with its memory locked; it owns no thread.
 #include <QDateTime>
 #include <cstdint>
 
+#include "instrument/LoggerRecorder.h"
 #include "instrument/Profiles.h"
 
 namespace erm::vi {
@@ -37,6 +38,7 @@ class FirmwareModel {
   float lastBoomLength_ = 0;  // for telling telescoping from a standing boom
   bool haveLastBoomLength_ = false;
   int powerLineRange_ = 0;    // 0..4, the range the power-line protection works in
+  LoggerRecorder logger_;
 };
 
 }  // namespace erm::vi

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "instrument/CraneGeometry.h"
+#include "instrument/LoggerRecorder.h"
 #include "link/DeviceImage.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
@@ -446,20 +447,16 @@ void WriteLogger(const CraneSpec& c, Memory& mem) {
   // Statistics since the initialisation: many more cycles than the protocols keep.
   constexpr std::array<uint16_t, kLoadBands> counts{412, 268, 153, 61, 7, 2, 0, 0};
   constexpr std::array<int, kLoadBands> secondsPerCycle{95, 120, 140, 160, 170, 150, 0, 0};
-  constexpr std::array<double, kLoadBands> bandPercent{18, 38, 63, 88, 105, 115, 125, 135};
   TCycleStatistics cycles;
   cycles.StartTime = kLoggerInitialised;
   cycles.EndTime = lastTime;
-  double total = 0, spectrum = 0;
-  for (int b = 0; b < kLoadBands; ++b) total += counts[size_t(b)];
   for (size_t b = 0; b < kLoadBands; ++b) {
     cycles.CycleCounts[b] = counts[b];
     cycles.LoadTimes[b] = uint32_t(counts[b] * secondsPerCycle[b]);
     // Lifted loads as a share of the rated load at the typical outreach of the cycles.
-    cycles.LiftedLoads[b] = Round(counts[b] * c.logger.maxLoad * 0.45 * bandPercent[b] / 100.0, 1);
-    spectrum += counts[b] / total * std::pow(bandPercent[b] / 100.0, 3);
+    cycles.LiftedLoads[b] = Round(counts[b] * c.logger.maxLoad * 0.45 * kBandTypicalPercent[b] / 100.0, 1);
   }
-  cycles.CharacteristicNumber = Round(spectrum, 4);
+  cycles.CharacteristicNumber = Round(LoadSpectrumFactor(cycles.CycleCounts), 4);
   cycles.SealCrc();
   cycles.ToBytes(Span(mem, mem::CycleStatistics));
   cycles.ToBytes(Span(mem, mem::CycleStatistics2));

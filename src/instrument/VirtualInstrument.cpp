@@ -136,6 +136,11 @@ void VirtualInstrument::Poke(uint32_t addr, std::initializer_list<uint8_t> bytes
   Poke(addr, QByteArray(reinterpret_cast<const char*>(bytes.begin()), qsizetype(bytes.size())));
 }
 
+void VirtualInstrument::WithModel(const std::function<void(FirmwareModel&, Memory&)>& fn) {
+  std::lock_guard lock(memMutex_);
+  fn(model_, mem_);
+}
+
 void VirtualInstrument::AddFault(const FaultRule& rule) {
   std::lock_guard lock(ctlMutex_);
   faults_.push_back(rule);

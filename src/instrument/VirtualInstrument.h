@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,9 @@ class VirtualInstrument {
   // Tests stop the model's 100 ms refresh so that memory changes only by their own writes. Writes
   // still reach the model (mailbox commands, the simulation switch).
   void SetModelRunning(bool running) { modelRunning_ = running; }
+  // Runs fn with the memory locked, between frames: tests tick the model themselves (no waiting for
+  // the 100 ms refresh) or place its built-in motion.
+  void WithModel(const std::function<void(FirmwareModel&, Memory&)>& fn);
   void SetPacing(bool on) { pacing_ = on; }
 
   void AddFault(const FaultRule& rule);

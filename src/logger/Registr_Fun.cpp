@@ -35,15 +35,23 @@ bool InPeriod(uint32_t time, uint32_t first, uint32_t last) {
 }
 }  // namespace
 
+bool CycleRecordKept(const TCycleRecord& r, const TProtocolIndex& index) {
+  return r.CrcOk() && InPeriod(r.Time(), index.FirstTime, 0xFFFFFFFFu);
+}
+
+bool StateRecordKept(const TStateRecord& r, const TProtocolIndex& index) {
+  return r.CrcOk() && InPeriod(r.Time(), index.FirstTime, index.LastTime);
+}
+
 void CheckCycleProtocol(std::span<TCycleRecord> records, const TProtocolIndex& index) {
   for (TCycleRecord& r : records)
-    if (!r.CrcOk() || !InPeriod(r.Time(), index.FirstTime, 0xFFFFFFFFu)) r.SetTime(kEmptySlotTime);
+    if (!CycleRecordKept(r, index)) r.SetTime(kEmptySlotTime);
   OrderByTime(records);
 }
 
 void CheckStateProtocol(std::span<TStateRecord> records, const TProtocolIndex& index) {
   for (TStateRecord& r : records)
-    if (!r.CrcOk() || !InPeriod(r.Time(), index.FirstTime, index.LastTime)) r.SetTime(kEmptySlotTime);
+    if (!StateRecordKept(r, index)) r.SetTime(kEmptySlotTime);
   OrderByTime(records);
 }
 

@@ -57,6 +57,9 @@ void MergeIncrements(TMechanismStatistics& stats, const TMechanismIncrements& in
 // (Time = kEmptySlotTime). Then the slots are put in time order.
 void CheckCycleProtocol(std::span<TCycleRecord> records, const TProtocolIndex& index);
 void CheckStateProtocol(std::span<TStateRecord> records, const TProtocolIndex& index);
+// The rule of those checks for one record (the instrument overwrites the slots the PC would empty).
+bool CycleRecordKept(const TCycleRecord& r, const TProtocolIndex& index);
+bool StateRecordKept(const TStateRecord& r, const TProtocolIndex& index);
 
 // Time order as unsigned numbers, by exchanging neighbours only when the first is later: records of
 // equal time keep their order and the empty slots end up last.
