@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "instrument/CraneGeometry.h"
 #include "instrument/LoggerRecorder.h"
@@ -12,6 +13,7 @@
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
 #include "logger/LoggerRecords.h"
+#include "simulator/CraneModel.h"
 
 namespace erm::vi {
 
@@ -103,6 +105,44 @@ TAdjustmentRecord MakeAdjustment(const AdjustSpec& a) {
   return r;
 }
 
+// ---- the force calibration that fits the PC's crane simulator ------------------------------------------
+// The simulator sends a pressure that follows its own statics law (simulator/CraneModel). A profile's
+// force calibration is measured on that simulator, unloaded and with one tonne, so that a load hung on
+// its hook reads as that load in the main window. A telescopic record is measured on the simulator's
+// boom whose length sensor gives the record's boom length by the profile's length law; any other crane
+// has the simulator's one fixed boom.
+double SimulatorPressure(bool telescopic, double boomPx, double elevationDeg, int tonnes) {
+  TCraneModel m(telescopic);
+  if (telescopic) m.DragTipTo(Polar(sim::kBoomFoot, -Rad(elevationDeg), boomPx));
+  m.SetElevation(elevationDeg);
+  m.SetLoadHeight(sim::kMinLoadHeight + 5 * tonnes);
+  return m.Compute().PressureVolts;
+}
+
+double SimulatorBoomPx(float boomLength) {
+  const double volts = LengthSensorVolts(boomLength);
+  double best = sim::kMinBoomPx, bestError = 1e9;
+  for (double px = sim::kMinBoomPx; px <= sim::kMaxBoomPx; px += 0.1) {
+    TCraneModel m(true);
+    m.DragTipTo(Polar(sim::kBoomFoot, sim::kStartTheta, px));
+    const double error = std::fabs(m.Compute().LengthVolts - volts);
+    if (error < bestError) best = px, bestError = error;
+  }
+  return best;
+}
+
+// Fits the record's ForceZero and ForceSensitivity at its calibration elevations; atElevation, when
+// given, measures every point there instead.
+void FitSimulatorForce(AdjustSpec& a, bool telescopic, std::optional<double> atElevation = std::nullopt) {
+  const double px = telescopic ? SimulatorBoomPx(a.boomLength) : sim::kFixedBoomPx;
+  for (size_t i = 0; i < 4; ++i) {
+    const double el = atElevation.value_or(a.elevations[i]);
+    const double zero = SimulatorPressure(telescopic, px, el, 0);
+    a.forceZero[i] = Round(zero, 3);
+    a.sensitivity[i] = Round(SimulatorPressure(telescopic, px, el, 1) - zero, 4);
+  }
+}
+
 TSensorCalibration Calibration(float r1, float v1, float r2, float v2, float limit1, float limit2,
                                float offset = 0) {
   TSensorCalibration c;
@@ -192,13 +232,11 @@ CraneSpec Telescopic() {
   // Three boom lengths; the pressure in the luffing cylinder rises with the outreach, so the force
   // calibration depends on the boom angle (ForceInStay).
   c.adjustments = {
-      {9.75f, 0.6f, kCalibrationElevations, {1.10f, 1.35f, 1.45f, 1.55f}, {0.060f, 0.110f, 0.130f, 0.145f},
-       {0.0020f, 0.0030f, 0.0035f, 0.0040f}},
-      {15.75f, 0.6f, kCalibrationElevations, {1.30f, 1.70f, 1.85f, 2.00f}, {0.085f, 0.160f, 0.195f, 0.220f},
-       {0.0025f, 0.0035f, 0.0040f, 0.0045f}},
-      {21.75f, 0.6f, kCalibrationElevations, {1.50f, 2.10f, 2.35f, 2.55f}, {0.110f, 0.220f, 0.265f, 0.300f},
-       {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
+      {9.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0020f, 0.0030f, 0.0035f, 0.0040f}},
+      {15.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0025f, 0.0035f, 0.0040f, 0.0045f}},
+      {21.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
   };
+  for (AdjustSpec& a : c.adjustments) FitSimulatorForce(a, true);
   c.charts = {
       {1, 9.75f, 0, {{{3.2f, 25.0f}, {4.0f, 20.0f}, {6.0f, 12.5f}, {10.0f, 6.0f}}}, u"Опоры, противовес, 360°"},
       {1, 15.75f, 1, {{{4.5f, 16.0f}, {6.0f, 12.0f}, {10.0f, 6.3f}, {16.0f, 3.2f}}}, u"Опоры, противовес, 360°"},
@@ -236,11 +274,14 @@ CraneSpec Fixed() {
   // Force sensor in the hoist rope: only point 1's force calibration counts. The two modes are reeved
   // differently, so each has its own record.
   c.adjustments = {
-      {10.0f, 1.0f, kCalibrationElevations, {0.95f, 0.95f, 0.95f, 0.95f}, {0.20f, 0.20f, 0.20f, 0.20f},
-       {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
-      {10.0f, 1.0f, kCalibrationElevations, {0.92f, 0.92f, 0.92f, 0.92f}, {0.40f, 0.40f, 0.40f, 0.40f},
-       {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
+      {10.0f, 1.0f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
+      {10.0f, 1.0f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
   };
+  // The simulator draws a stay on this crane too, whose pressure changes with the boom angle where a
+  // rope sensor's would not: the calibration fits the simulator where it starts, at 45 degrees, with
+  // mode 1's reeving. Mode 2's rope carries twice the rise per tonne.
+  for (AdjustSpec& a : c.adjustments) FitSimulatorForce(a, false, 45.0);
+  for (float& s : c.adjustments[1].sensitivity) s *= 2;
   c.charts = {
       {1, 10.0f, 0, {{{3.6f, 10.0f}, {4.5f, 8.0f}, {7.0f, 4.6f}, {10.5f, 2.6f}}}, u"На опорах"},
       {2, 10.0f, 1, {{{3.6f, 4.0f}, {4.5f, 3.4f}, {7.0f, 2.0f}, {10.5f, 1.1f}}}, u"Без опор"},
@@ -293,9 +334,9 @@ CraneSpec Pipelayer() {
   // Outreach counted from the tipping edge of the track; the force sensor sits in the boom hoist, so
   // its calibration depends on the boom angle.
   c.adjustments = {
-      {7.3f, -0.2f, kCalibrationElevations, {1.05f, 0.98f, 0.93f, 0.88f}, {0.090f, 0.140f, 0.170f, 0.200f},
-       {0.0010f, 0.0015f, 0.0020f, 0.0025f}},
+      {7.3f, -0.2f, kCalibrationElevations, {}, {}, {0.0010f, 0.0015f, 0.0020f, 0.0025f}},
   };
+  FitSimulatorForce(c.adjustments[0], false);
   // The modes are the counterweight positions.
   c.charts = {
       {1, 7.3f, 0, {{{1.7f, 20.0f}, {2.5f, 14.0f}, {4.0f, 8.5f}, {7.0f, 4.4f}}}, u"Противовес отведён"},

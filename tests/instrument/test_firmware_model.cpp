@@ -7,6 +7,7 @@
 #include "charts/Curves.h"
 #include "instrument/FirmwareModel.h"
 #include "instrument/Profiles.h"
+#include "simulator/CraneModel.h"
 #include "link/Clock.h"
 #include "link/Crc8.h"
 #include "calib/SensorCalibration.h"
@@ -312,6 +313,53 @@ TEST_F(SimulatedInputs, LoadOutreachAndCapacityFollowTheCalibrationPoints) {
   EXPECT_NEAR(b.LoadPercent(), std::lround(10.0f / cap * 100), 1);
 }
 
+// The PC's crane simulator sends what its own statics law gives; the profiles are calibrated on it,
+// so the load hung in the simulator is the load the instrument reports, at any angle the simulator
+// can set and (on the telescopic boom) any length.
+TEST_F(SimulatedInputs, TheSimulatorsLoadReadsAsThatLoad) {
+  struct Case {
+    const char* profile;
+    double elevation;  // degrees
+    double boomPx;     // telescopic only
+    int tonnes;
+    float tolerance;   // share of the load
+  };
+  // Between the two steepest calibration points (75 and 45 degrees) the calibration's straight line
+  // reads lower than the simulator's curve, up to about 15 % near 70 degrees, as a four-point
+  // calibration does on a crane; elsewhere within a few per cent.
+  const Case cases[] = {
+      {"telescopic", 30, sim::kFixedBoomPx, 4, 0.03f},  // the demo's picture: 30 degrees, 4 t
+      {"telescopic", 45, sim::kFixedBoomPx, 2, 0.03f},  {"telescopic", 8.6, sim::kMaxBoomPx, 1, 0.08f},
+      {"telescopic", 20, 220, 3, 0.03f},                {"telescopic", 38, 300, 10, 0.03f},
+      {"telescopic", 69.9, sim::kMinBoomPx, 8, 0.15f},  {"telescopic", 60, 300, 6, 0.08f},
+      {"pipelayer", 30, 0, 4, 0.03f},                   {"pipelayer", 20, 0, 10, 0.05f},
+      {"fixed", 45, 0, 4, 0.03f},  // the rope sensor fits the simulator where it starts
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " at " + std::to_string(c.elevation) + " degrees, " +
+                 std::to_string(c.tonnes) + " t");
+    Load(c.profile);
+    SetMode(1);
+    const bool telescopic = GetU16(At(mem, mem::CraneFlags), 0) & CraneFlags::TelescopicBoom;
+    TCraneModel crane(telescopic);
+    if (telescopic) crane.DragTipTo(Polar(sim::kBoomFoot, -c.elevation * sim::kPi / 180, c.boomPx));
+    crane.SetElevation(c.elevation);
+    crane.SetLoadHeight(sim::kMinLoadHeight + 5 * c.tonnes);
+    const auto sent = crane.SimulatedInputs(crane.Compute(), true, Block());
+    std::copy(sent.begin(), sent.end(), mem.begin() + mem::LiveBlock.addr);
+    Tick();
+    EXPECT_NEAR(Block().LoadWeight(), float(c.tonnes), c.tolerance * float(c.tonnes));
+    if (c.tonnes == 4 && c.elevation == 30) {  // and the empty hook reads as empty
+      crane.SetLoadHeight(sim::kMinLoadHeight);
+      const auto empty = crane.SimulatedInputs(crane.Compute(), true, Block());
+      std::copy(empty.begin(), empty.end(), mem.begin() + mem::LiveBlock.addr);
+      Tick();
+      EXPECT_NEAR(Block().LoadWeight(), 0.0f, 0.05f);
+    }
+  }
+}
+
 struct LiveCase {
   const char* profile;
   int mode;
@@ -325,9 +373,9 @@ TEST_F(SimulatedInputs, LiveBlockMatchesTheCurveFunctions) {
       {"telescopic", 1, 3.25f, 3.1f, 3.2f, 2, 1, 2},     // 18.75 m: between the second and third
       {"telescopic", 1, 4.3f, 1.5f, 2.6f, 2, 1, 2},      // beyond the longest chart
       {"telescopic", 2, 1.0f, 1.2f, 1.5f, 4, 0, 1},      // mode 2 fully retracted
-      {"telescopic", 3, 2.0f, 2.5f, 1.9f, 6, 0, 1},      // mode 3
-      {"fixed", 2, -1.0f, 2.0f, 1.6f, 1, 0, 1},          // no length sensor
-      {"pipelayer", 3, -1.0f, 3.0f, 1.5f, 2, 0, 0},      // force in the stay
+      {"telescopic", 3, 2.0f, 2.5f, 2.6f, 6, 0, 1},      // mode 3
+      {"fixed", 2, -1.0f, 2.0f, 2.5f, 1, 0, 1},          // no length sensor
+      {"pipelayer", 3, -1.0f, 3.0f, 2.6f, 2, 0, 0},      // force in the stay
       {"telescopic", 5, 2.0f, 2.0f, 2.0f, -1, 0xFF, 0xFF},  // a mode without charts
   };
   for (const LiveCase& c : cases) {
