@@ -159,7 +159,7 @@ TEST_F(LoggerRecording, ALiftCycleLeavesItsRecordsStatisticsIncrementsAndIndex) 
   crane.SetLoad(4.0f);  // hoisted at 2.1 s, held for 25 s, set down at 27.1 s
   crane.Tick();
   const TLiveBlock lifted = crane.Live();
-  ASSERT_EQ(lifted.LoadPercent(), 44);  // band 26-50 %
+  ASSERT_EQ(lifted.LoadPercent(), 43);  // band 26-50 %
   crane.Run(199);
   crane.Tick();  // 22.1 s: 20 s after the start
   const TLiveBlock held = crane.Live();
@@ -176,7 +176,7 @@ TEST_F(LoggerRecording, ALiftCycleLeavesItsRecordsStatisticsIncrementsAndIndex) 
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(Slot<TStateRecord>(mem, mem::StateProtocol, kFirstFreeState + i).raw, expectedStates[i].raw) << i;
   EXPECT_EQ(Slot<TCycleRecord>(mem, mem::CycleProtocol, kOldestCycleSlot).raw,
-            test::Cycle(Packed(2), 44, lifted.U16(live::Outreach), 25).raw);
+            test::Cycle(Packed(2), 43, lifted.U16(live::Outreach), 25).raw);
   EXPECT_EQ(lifted.U16(live::Outreach), FloatToCompact(lifted.Outreach()));
   EXPECT_NEAR(lifted.Outreach(), 7.6f, 0.05f);  // the 45 degree point with the boom's deflection
 
@@ -247,7 +247,7 @@ TEST_F(LoggerRecording, MechanismsCountSwitchOnsAndRunningSecondsInTheBandOfTheL
       {"luffing", live::OutreachInput, 0.03f, 4.0f, 1, 1},      // about 0.6 degrees a second
       {"telescoping", live::BoomLengthInput, 0.1f, 1.0f, 1, 2},  // 0.4 m a second
       {"slewing", live::AzimuthInput, 0.05f, 4.0f, 1, 3},        // 3.6 degrees a second
-      {"winch", live::LoadInput, 0.02f, 3.0f, 1, 0},
+      {"winch", live::LoadInput, 0.07f, 3.0f, 1, 0},  // 0.2 t a second at 0.35 V per tonne
       {"creeping boom", live::OutreachInput, 0.004f, 4.0f, 1, -1},  // sensor jitter, not motion
   };
   for (const MotionCase& c : cases) {
@@ -441,14 +441,14 @@ TEST_F(RecordedReports, ANewCycleShowsInTheReportsReadOverTheLink) {
   EXPECT_EQ(protocol[1], " Протокол циклов крана за период  с: 14.05.24  9:47:00 по:  3.06.24  9:15:22");
   for (int row = 0; row < 19; ++row)
     EXPECT_EQ(protocol[5 + row].mid(6), protocolBefore[6 + row].mid(6)) << row;
-  EXPECT_EQ(protocol[24], "  0019 |  3.06.24  9:15:22 |    44.0% |         25c |  7.6м |");
+  EXPECT_EQ(protocol[24], "  0019 |  3.06.24  9:15:22 |    43.0% |         25c |  7.6м |");
 
   const QStringList states = Report(LoggerReport::StateProtocol);
   ASSERT_EQ(states.size(), statesBefore.size() + 3);
   EXPECT_EQ(states[1], " Протокол состояния крана за период  с: 13.05.24  8:05:00 по:  3.06.24  9:15:47");
   EXPECT_EQ(states.mid(states.size() - 4, 3),
-            (QStringList{"  0078 |  3.06.24  9:15:22 |    44.0% |     7.6 м |      9.8 м | начало цикла",
-                         "  0079 |  3.06.24  9:15:42 |    44.0% |     7.6 м |      9.8 м | ",
+            (QStringList{"  0078 |  3.06.24  9:15:22 |    43.0% |     7.6 м |      9.8 м | начало цикла",
+                         "  0079 |  3.06.24  9:15:42 |    43.0% |     7.6 м |      9.8 м | ",
                          "  0080 |  3.06.24  9:15:47 |     0.0% |     7.5 м |      9.8 м | конец цикла"}));
 
   const QStringList cycles = Report(LoggerReport::Cycles);
@@ -471,9 +471,9 @@ TEST_F(RecordedReports, AfterTheInitialisationByThePcRecordingStartsAfresh) {
                          QString(80, u'='),
                          "  Код  |    Дата - время   | Загрузка |  Продолжит. | Вылет | Примечания",
                          "-------+-------------------+----------+-------------+-------+-------------------",
-                         "  0000 |  3.06.24  9:15:22 |    44.0% |         10c |  7.6м |", QString(80, u'=')}));
+                         "  0000 |  3.06.24  9:15:22 |    43.0% |         10c |  7.6м |", QString(80, u'=')}));
   EXPECT_EQ(Report(LoggerReport::StateProtocol).mid(5, 2),
-            (QStringList{"  0000 |  3.06.24  9:15:22 |    44.0% |     7.6 м |      9.8 м | начало цикла",
+            (QStringList{"  0000 |  3.06.24  9:15:22 |    43.0% |     7.6 м |      9.8 м | начало цикла",
                          "  0001 |  3.06.24  9:15:32 |     0.0% |     7.5 м |      9.8 м | конец цикла"}));
   const QStringList cycles = Report(LoggerReport::Cycles);
   EXPECT_EQ(cycles[1], " Cтатистика работы за период  с:  3.06.24  9:14:20      по:  3.06.24  9:15:32");
