@@ -27,6 +27,9 @@ namespace {
 
 constexpr QSize kFormSize{620, 450};
 constexpr int kColumnLeft = 400;         // the groups stand right of the drawing
+// The model's pixel coordinates put the crane's axis and carrier at x = 0..1; the drawing stands this
+// far into the window so that it keeps off the window's edge.
+constexpr int kDrawingLeft = 10;
 constexpr int kShortLinePx = 35;         // the dimension lines' ends at right angles to the boom
 constexpr int kParallelPx = 30;          // the boom length line, parallel to the boom
 constexpr double kLowerSectionPx = 170;  // the thicker base section of a telescopic boom
@@ -127,28 +130,34 @@ TKranSimuljtor_Form::TKranSimuljtor_Form(TSession& session, IPrompts&, QWidget* 
 }
 
 void TKranSimuljtor_Form::BuildControls() {
-  ShapeFoot = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {11, 11}, this);
+  // The marks and labels stand on a transparent canvas in the model's own pixel coordinates; the
+  // window paints the drawing under it at the same place.
+  Canvas = new QWidget(this);
+  Canvas->setObjectName(QStringLiteral("Canvas"));
+  Canvas->setGeometry(kDrawingLeft, 0, kColumnLeft - kDrawingLeft, kFormSize.height());
+  QWidget* const canvas = Canvas;
+  ShapeFoot = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {11, 11}, canvas);
   ShapeFoot->setObjectName(QStringLiteral("ShapeFoot"));
-  ShapeAnchor = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {11, 11}, this);
+  ShapeAnchor = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {11, 11}, canvas);
   ShapeAnchor->setObjectName(QStringLiteral("ShapeAnchor"));
-  ShapeHead = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {9, 9}, this);
+  ShapeHead = new TSimMark(TSimMark::Look::Circle, Qt::darkGray, {9, 9}, canvas);
   ShapeHead->setObjectName(QStringLiteral("ShapeHead"));
-  ShapeTip = new TSimMark(TSimMark::Look::Circle, kMarkColour, {13, 13}, this);
+  ShapeTip = new TSimMark(TSimMark::Look::Circle, kMarkColour, {13, 13}, canvas);
   ShapeTip->setObjectName(QStringLiteral("ShapeTip"));
   ShapeTip->setCursor(Qt::PointingHandCursor);
-  ShapeHook = new TSimMark(TSimMark::Look::Circle, kMarkColour, {2 * kHookRadius + 1, 2 * kHookRadius + 1}, this);
+  ShapeHook = new TSimMark(TSimMark::Look::Circle, kMarkColour, {2 * kHookRadius + 1, 2 * kHookRadius + 1}, canvas);
   ShapeHook->setObjectName(QStringLiteral("ShapeHook"));
   ShapeHook->setCursor(Qt::SizeVerCursor);
-  ShapeLoad = new TSimMark(TSimMark::Look::Bar, kMarkColour, {kLoadWidth, model_.LoadHeight()}, this);
+  ShapeLoad = new TSimMark(TSimMark::Look::Bar, kMarkColour, {kLoadWidth, model_.LoadHeight()}, canvas);
   ShapeLoad->setObjectName(QStringLiteral("ShapeLoad"));
   ShapeLoad->setMouseTracking(true);  // the resize cursor over its bottom edge
   for (TSimMark* m : {ShapeTip, ShapeHook, ShapeLoad}) m->installEventFilter(this);
   ShapeAnchor->CentreOn(kStayAnchor);
   ShapeFoot->CentreOn(kBoomFoot);
 
-  LabelOutreach = DrawingLabel("LabelOutreach", this);
-  LabelBoomLength = DrawingLabel("LabelBoomLength", this);
-  LabelLoad = DrawingLabel("LabelLoad", this);
+  LabelOutreach = DrawingLabel("LabelOutreach", canvas);
+  LabelBoomLength = DrawingLabel("LabelBoomLength", canvas);
+  LabelLoad = DrawingLabel("LabelLoad", canvas);
 
   auto* column = new QWidget(this);
   column->setObjectName(QStringLiteral("Panel1"));
@@ -558,7 +567,7 @@ void TKranSimuljtor_Form::paintEvent(QPaintEvent*) {
   if (busy && (busy->shape() == Qt::WaitCursor || busy->shape() == Qt::BusyCursor)) return;
   if (bitmap_.isNull()) return;
   QPainter p(this);
-  p.drawPixmap(0, 0, bitmap_);
+  p.drawPixmap(Canvas->pos(), bitmap_);
 }
 
 // ---- screenshots ----------------------------------------------------------------------------------------------

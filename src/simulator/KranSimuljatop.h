@@ -68,7 +68,9 @@ class TKranSimuljtor_Form : public QWidget, public IScreenshotSteps {
   void ShowForScreenshot() override;
   QList<Step> MoreScreenshots() override;
 
-  // Controls, named as in the form.
+  // Controls, named as in the form. The drawing's marks and labels stand on Canvas, in the model's
+  // pixel coordinates.
+  QWidget* Canvas = nullptr;
   TSimMark* ShapeFoot = nullptr;
   TSimMark* ShapeAnchor = nullptr;
   TSimMark* ShapeHead = nullptr;  // end of the cylinder's rod or of the stay

@@ -147,6 +147,30 @@ TEST_F(SimulatorForm, MenuOpensItSwitchOnThenOneFrameAndClosingSwitchesOff) {
   EXPECT_TRUE(ProgramFrames().size() == 1) << "the timer stopped with the window";
 }
 
+// The model puts the crane's axis and carrier at x = 0: the drawing keeps off the window's left edge,
+// and the marks still sit on what is drawn (the boom just below the tip mark is the boom's colour).
+TEST_F(SimulatorForm, TheDrawingKeepsOffTheLeftEdgeWithTheMarksOnIt) {
+  using namespace CraneFlags;
+  for (uint16_t flags : {uint16_t(TelescopicBoom | WindSensor), uint16_t(BoomCrane | PowerLineSensor)}) {
+    SCOPED_TRACE(flags);
+    form.reset();
+    ASSERT_TRUE(ConnectCrane(flags));
+    ASSERT_TRUE(OpenSimulator());
+    TKranSimuljtor_Form* sim = Sim();
+    QApplication::processEvents();
+    const QImage picture = sim->grab().toImage();
+    const QColor window = sim->palette().color(QPalette::Window);
+    for (int x = 0; x < 6; ++x)
+      for (int y = 0; y < picture.height(); ++y)
+        ASSERT_EQ(picture.pixelColor(x, y), window) << "drawn at x " << x << ", y " << y;
+    const QPoint tip = sim->ShapeTip->mapTo(sim, sim->ShapeTip->rect().center());
+    EXPECT_EQ(sim->ShapeTip->Centre(), sim->Model().Tip());  // the model's coordinates
+    const QPoint onBoom = tip + QPoint(-12, 12);  // 45 degrees: down and left along the boom
+    EXPECT_EQ(picture.pixelColor(onBoom), QColor(225, 165, 0)) << onBoom.x() << "," << onBoom.y();
+    sim->close();
+  }
+}
+
 TEST_F(SimulatorForm, FixedBoomKeepsItsLengthWhileTheTipIsDraggedToTheAngleLimits) {
   using namespace CraneFlags;
   ASSERT_TRUE(ConnectCrane(BoomCrane | PowerLineSensor));
