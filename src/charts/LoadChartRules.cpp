@@ -1,5 +1,6 @@
 #include "charts/LoadChartRules.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -47,9 +48,35 @@ bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(std
 
 int PointOfColumn(int column) { return (column - kColFirstPoint) / 2; }
 
-QString ShowPointValue(float v) {
-  return (v > 0.009f && v < 999.99f) ? FormatFixed(QStringLiteral("#0.00"), v) : QString();
+const QString kBoomPicture = QStringLiteral("##0.00");
+const QString kPointPicture = QStringLiteral("#0.00");
+
+// The shortest text that reads back as the same float, in the cells' number grammar.
+QString ShortestText(float v) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return QString::fromLatin1(buf, int(res.ptr - buf));
 }
+
+// A number as the column's picture shows it, or, where the picture has no room for it (its stars)
+// or would round it to nothing, with the places it needs: a cell never turns a number into a text
+// that no longer parses, so it cannot vanish when the row is read back or the cell is left.
+QString CellNumberText(const QString& picture, float v) {
+  const QString text = FormatFixed(picture, v);
+  if (!text.contains(u'*') && (v == 0 || ParseNumberCell(text).value_or(0) > 0)) return text;
+  return ShortestText(v);
+}
+
+// The grid shows a value in its picture within the range it was made for. A positive value from the
+// instrument outside that range (a boom of 100 m or more, a load of 1000 t, a few millimetres) is
+// still shown, with the places it needs, rather than emptied without a word; zero stays the empty
+// cell of a point not entered.
+QString ShowValue(const QString& picture, float v, bool inRange) {
+  if (inRange) return CellNumberText(picture, v);
+  return (std::isfinite(v) && v > 0) ? CellNumberText(picture, v) : QString();
+}
+
+QString ShowPointValue(float v) { return ShowValue(kPointPicture, v, v > 0.009f && v < 999.99f); }
 
 }  // namespace
 
@@ -92,7 +119,8 @@ RowCells ShowRowCells(const TModeRecord& r) {
   RowCells cells;
   if (IsValidModeNo(r.ModeNo)) cells[kColMode] = FormatInt(3, r.ModeNo);
   if (r.AdjustIndex < 25) cells[kColAdjust] = FormatInt(3, r.AdjustIndex + 1);
-  if (r.BoomLength < 99.99f) cells[kColBoom] = FormatFixed(QStringLiteral("##0.00"), r.BoomLength);
+  // a row without a length (as the sort moves it) keeps its empty cell
+  if (r.BoomLength != kNoBoomLength) cells[kColBoom] = ShowValue(kBoomPicture, r.BoomLength, r.BoomLength < 99.99f);
   for (int i = 0; i < 4; ++i) {
     cells[size_t(kColFirstPoint + 2 * i)] = ShowPointValue(r.Points[size_t(i)].Outreach);
     cells[size_t(kColFirstPoint + 2 * i + 1)] = ShowPointValue(r.Points[size_t(i)].Load);
@@ -115,7 +143,7 @@ QString NormalizeCellText(int column, const QString& text) {
   if (column >= kColBoom && column <= kColLastPoint) {
     const std::optional<float> x = ParseNumberCell(t);
     if (!x || !(*x >= 0)) return QString();
-    return FormatFixed(column == kColBoom ? QStringLiteral("##0.00") : QStringLiteral("#0.00"), *x);
+    return CellNumberText(column == kColBoom ? kBoomPicture : kPointPicture, *x);
   }
   return QString();
 }

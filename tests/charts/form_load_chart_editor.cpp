@@ -554,5 +554,30 @@ TEST_F(ChartEditor, HeadingRowsCannotBecomeTheCurrentCell) {
   EXPECT_EQ(Editor().CurrentRow, 3);
 }
 
+// A record from the instrument with values beyond the grid's pictures (a 120 m boom, 1500 t at the
+// first point): the grid shows them and keeps them when the engineer clicks through the cells, where
+// they used to be emptied without a word and the row lost them.
+TEST_F(ChartEditor, ValuesBeyondThePicturesAreShownAndKeptWhenTheCellsAreLeft) {
+  ASSERT_TRUE(StartProfile());
+  const QByteArray raw = vi->Peek(mem::ModeTable.addr, mem::ModeTable.len);
+  TModeTable table = TModeTable::FromBytes(std::span(reinterpret_cast<const uint8_t*>(raw.constData()), size_t(raw.size())));
+  table.Records[0].BoomLength = 120.0f;
+  table.Records[0].Points[0].Load = 1500.0f;
+  vi->Poke(mem::ModeTable.addr, Bytes(table));
+  ASSERT_TRUE(ConnectEditor());
+  EXPECT_EQ(Cell(2, kColBoom), QStringLiteral("120.0"));
+  EXPECT_EQ(Cell(2, 4), QStringLiteral("1500"));
+  EXPECT_EQ(Cell(2, 3), QStringLiteral(" 3.20"));
+  QWidget* viewport = Grid()->viewport();
+  for (int col : {kColBoom, 4, 5}) {
+    const QRect cell = Grid()->visualRect(Grid()->model()->index(2, col));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell.center());
+  }
+  EXPECT_EQ(Editor().CurrentCol, 5);
+  EXPECT_EQ(Cell(2, kColBoom), QStringLiteral("120.0"));
+  EXPECT_EQ(Cell(2, 4), QStringLiteral("1500"));
+  EXPECT_EQ(Editor().ParseRow(2).Points[0].Load, 1500.0f);
+}
+
 }  // namespace
 }  // namespace erm::test

@@ -59,6 +59,8 @@ TEST(NormalizeCell, EachColumnKeepsItsTidyFormOrBecomesEmpty) {
       {1, "24", " 24"},      {1, "1", "  1"},      {2, "12.5", " 12.50"}, {2, "0", "  0.00"},  {2, "-1", ""},
       {2, "12.", ""},        {2, "1e1", " 10.00"}, {3, "5", " 5.00"},     {4, "0.125", " 0.13"}, {10, "x", ""},
       {3, "", ""},           {11, "  Контр-груз  ", "Контр-груз"},       {11, "", ""},
+      // a number the picture has no room for keeps its places instead of becoming stars
+      {4, "1500", "1500"},   {2, "1234.5", "1234.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.column) + " [" + c.text + "]");
@@ -96,7 +98,7 @@ TEST(ParseRow, FilledRowGivesTheRecordAndMissingCellsTheirMarkers) {
   EXPECT_EQ(ParseRowCells(Row({"1", "0"})).AdjustIndex, 0xFF);
 }
 
-TEST(ShowRow, RecordBecomesTidyCellsAndOutOfRangeValuesStayEmpty) {
+TEST(ShowRow, RecordBecomesTidyCellsAndNoPositiveValueVanishes) {
   TModeRecord r = ExampleRecord();
   r.SetNotesText(QStringLiteral("Контр-груз снят"));
   const RowCells cells = ShowRowCells(r);
@@ -119,13 +121,45 @@ TEST(ShowRow, RecordBecomesTidyCellsAndOutOfRangeValuesStayEmpty) {
   const RowCells oddCells = ShowRowCells(odd);
   EXPECT_EQ(oddCells[kColMode], QString());
   EXPECT_EQ(oddCells[kColAdjust], QStringLiteral(" 25"));
-  EXPECT_EQ(oddCells[kColBoom], QString());
-  EXPECT_EQ(oddCells[3], QString());
-  EXPECT_EQ(oddCells[4], QString());
-  EXPECT_EQ(oddCells[5], QString());
+  EXPECT_EQ(oddCells[5], QString());  // no number
   EXPECT_EQ(oddCells[6], QStringLiteral(" 0.01"));
   odd.AdjustIndex = 25;
   EXPECT_EQ(ShowRowCells(odd)[kColAdjust], QString());
+
+  // A value from the instrument beyond what the picture was made for is shown with the places it
+  // needs, reads back as itself and stays as it is when the cell is left; it used to be emptied
+  // without a word (or turned into stars), and the row then lost it.
+  struct Case {
+    int column;
+    float value;
+    const char* shown;
+  } const cases[] = {
+      {kColBoom, 99.99f, "100.0"},  {kColBoom, 120.0f, "120.0"},    {kColBoom, 1500.0f, "1500"},
+      {3, 0.009f, "0.01"},          {4, 999.99f, "999.99"},         {4, 1500.0f, "1500"},
+      {10, 0.004f, "0.004"},        {3, 99.5f, "99.50"},            {4, 150.25f, "150.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + ": " + std::to_string(c.value));
+    TModeRecord rec = r;
+    if (c.column == kColBoom) rec.BoomLength = c.value;
+    else if (c.column % 2 == 1) rec.Points[size_t((c.column - kColFirstPoint) / 2)].Outreach = c.value;
+    else rec.Points[size_t((c.column - kColFirstPoint) / 2)].Load = c.value;
+    const QString shown = ShowRowCells(rec)[size_t(c.column)];
+    EXPECT_EQ(shown.trimmed(), QString::fromLatin1(c.shown));
+    const float back = ParseNumberCell(shown).value_or(-1);
+    EXPECT_NEAR(back, c.value, 0.051f);
+    if (c.value >= 0.01f) {
+      EXPECT_EQ(NormalizeCellText(c.column, shown), shown) << "left, the cell keeps it";
+    }
+  }
+  // zero is a point not entered, a negative or erased value no number the grid takes: empty
+  for (float v : {0.0f, -2.5f, std::numeric_limits<float>::quiet_NaN()}) {
+    TModeRecord rec = r;
+    rec.Points[0].Load = v;
+    EXPECT_EQ(ShowRowCells(rec)[4], QString()) << v;
+  }
+  // and a row without a length, as the sort moves it, keeps its empty length cell
+  EXPECT_EQ(ShowRowCells(ParseRowCells(Row({"  1", "  1", ""})))[kColBoom], QString());
 }
 
 TEST(SortRows, ByModeThenBoomLengthWithRowsWithoutModeOrLengthLast) {
