@@ -39,8 +39,8 @@ struct Options {
 int Usage(const QString& error) {
   QTextStream err(stderr);
   if (!error.isEmpty()) err << "erm-service: " << error << "\n";
-  err << "usage: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
-      << "profiles: " << erm::vi::ProfileNames().join(", ") << "\n";
+  err << "Использование: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
+      << "профили: " << erm::vi::ProfileNames().join(", ") << "\n";
   return 2;
 }
 
@@ -49,7 +49,7 @@ bool ParseOptions(const QStringList& args, Options& o, QString& error) {
     const QString& a = args[i];
     if (a == "--port" || a == "--screenshots") {
       if (i + 1 >= args.size()) {
-        error = a + " needs a value";
+        error = a + ": нужно значение";
         return false;
       }
       (a == "--port" ? o.port : o.screenshots) = args[++i];
@@ -63,7 +63,7 @@ bool ParseOptions(const QStringList& args, Options& o, QString& error) {
       o.virtualInstrument = true;
       o.virtualSource = a.mid(21);
     } else {
-      error = "unknown argument " + a;
+      error = "неизвестный параметр: " + a;
       return false;
     }
   }
@@ -78,7 +78,7 @@ std::unique_ptr<erm::vi::VirtualInstrument> MakeVirtualInstrument(const QString&
   const QString profile = source.isEmpty() || isFile ? QStringLiteral("telescopic") : source;
   auto vi = std::make_unique<erm::vi::VirtualInstrument>(profile);
   if (!vi->ProfileLoaded()) {
-    error = "unknown profile " + profile;
+    error = "неизвестный профиль: " + profile;
     return nullptr;
   }
   if (isFile) {
@@ -92,11 +92,32 @@ std::unique_ptr<erm::vi::VirtualInstrument> MakeVirtualInstrument(const QString&
     vi->Poke(erm::mem::AdjustmentImageSave.addr, f.read(erm::mem::AdjustmentImageSave.len));
   }
   if (!vi->Start()) {
-    error = "cannot open a pseudo-terminal for the virtual instrument";
+    error = "не удалось создать псевдотерминал для виртуального прибора";
     return nullptr;
   }
   return vi;
 }
+
+// A screenshot run has nobody at the screen: what the program says goes to standard error, and every
+// question gets the answer that changes nothing (No, no file), so the run never waits on a box.
+class UnattendedPrompts : public erm::IPrompts {
+ public:
+  void Message(const QString&, const QString& text, erm::PromptIcon, erm::PromptButton) override {
+    Note(text);
+  }
+  bool AskYesNo(const QString&, const QString& text, erm::PromptIcon) override {
+    Note(text + " — Нет");
+    return false;
+  }
+  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+  void Beep() override {}
+
+ private:
+  static void Note(const QString& text) {
+    QTextStream(stderr) << "erm-service: сообщение: " << QString(text).replace('\n', ' ') << "\n";
+  }
+};
 
 using erm::WaitUntil;
 void WaitProcessing(int ms) { erm::WaitProcessingEvents(ms); }
@@ -247,6 +268,8 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   {
+    UnattendedPrompts unattended;
+    if (!o.screenshots.isEmpty()) erm::SetPrompts(&unattended);  // every window asks through it
     erm::TMaxVes_Form main;
     erm::CreateApplicationForms(main);
     main.SetCommandLinePort(o.port);
@@ -259,6 +282,7 @@ int main(int argc, char** argv) {
       rc = app.exec();
     }
   }
+  erm::SetPrompts(nullptr);
   if (vi) vi->Stop();
   return rc;
 }

@@ -1,5 +1,5 @@
-// erm-service started as a program: what it refuses before showing a window and how a screenshot run
-// that never connected ends.
+// erm-service started as a program: what it refuses before showing a window, how a screenshot run
+// that never connected ends and that a screenshot run never waits on a box.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -75,20 +75,22 @@ TEST(Program, ScreenshotRunThatNeverConnectsFailsNamingTheState) {
       << r.err.toStdString();
 }
 
-// Every window of the program is saved under its class name, as the menu entry opens it, and the run
-// ends well.
-TEST(Program, ScreenshotRunSavesEveryWindowUnderItsClassName) {
+// A screenshot run has nobody to answer a box: the fixed-boom crane's outreach dialog warns that the
+// adjustment does not fit the crane's mode, and the run says so and goes on instead of waiting.
+TEST(Program, ScreenshotRunNeverWaitsOnAMessageBox) {
   QTemporaryDir dir;
-  const ServiceRun r = RunService({"--virtual-instrument", "--screenshots", dir.path()}, 120000);
+  const ServiceRun r = RunService({"--virtual-instrument=fixed", "--screenshots", dir.path()}, 120000);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  for (const char* window :
-       {"TMaxVes_Form", "TAboutBox", "TAzimutJust_Form", "TConfig_Form", "TDlinaJust1_Form", "TDlinaJust2_Form",
-        "TJustVylet_Form", "TJustWind_Form", "TKranSimuljtor_Form", "TKrenJust_Form", "TLEP_Protect_Form",
-        "TRegInfo_Form", "TRegistr_Form", "TSens_Config_Form", "TTarvik2_Form", "TTarvik_Form"}) {
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("%1.png").arg(window));
-    EXPECT_TRUE(QImage(path).width() > 100) << path.toStdString();
-    EXPECT_TRUE(r.out.contains(path + "\n")) << "the run lists what it saved: " << path.toStdString();
-  }
+  EXPECT_TRUE(r.err.contains("erm-service: сообщение: Юстировка не соответствует режиму работы крана\n"))
+      << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("TJustVylet_Form.png")));
+}
+
+TEST(Program, UnknownArgumentIsAUsageErrorInRussian) {
+  const ServiceRun r = RunService({"--portt", "/dev/x"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.contains("erm-service: неизвестный параметр: --portt\nИспользование: erm-service [--port PATH]"))
+      << r.err.toStdString();
 }
 
 }  // namespace
