@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "LinkTestSupport.h"
+#include "WaitUntil.h"
 #include "link/MemoryMap.h"
 
 namespace erm::test {
@@ -287,7 +288,11 @@ TEST_F(Protocol, LateReplyOfAnEarlierRequestIsNotTakenForTheCurrentOne) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(LinkLost());
     EXPECT_EQ(LastLinkFailure(), LinkFailure::BadEcho);
-    EXPECT_EQ(FrameAddresses(), (std::vector<uint32_t>{0x7000, 0x7038, 0x7000}));
+    // The instrument is still sending its late reply when the link gives up, so the retry's request
+    // may not be in its wire log yet.
+    const std::vector<uint32_t> frames{0x7000, 0x7038, 0x7000};
+    WaitUntil([&] { return FrameAddresses().size() >= frames.size(); }, 2000);
+    EXPECT_EQ(FrameAddresses(), frames);
     const QString echo = write ? QStringLiteral("reply echoes another request: sent f8 00 70 00")
                                : QStringLiteral("reply echoes another request: sent b8 00 70 00 ");
     EXPECT_EQ(g_linkMessages.filter(echo).size(), 1) << g_linkMessages.join('\n').toStdString();
