@@ -211,6 +211,30 @@ TEST_F(LoggerForms, ClosingAfterAnEditAsksAndWritesOnlyOnYes) {
   }
 }
 
+// Escape is the keyboard's way to the windows' ЗАКРЫТЬ: the report closes, and the identification
+// dialog asks its question about an edit first, as the button does.
+TEST_F(LoggerForms, EscapeTakesTheWayOfTheCloseButton) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(ChooseMenu(form->N14, form->N17));
+  TRegistr_Form* r = Report();
+  QApplication::setActiveWindow(r);  // the engineer works in the report window
+  r->Memo1->setFocus();
+  QTest::keyClick(r->Memo1, Qt::Key_Escape);
+  EXPECT_FALSE(r->isVisible());
+
+  ASSERT_TRUE(OpenInfo());
+  TRegInfo_Form* d = Info();
+  QApplication::setActiveWindow(d);
+  d->Edit1->setFocus();
+  d->Edit1->selectAll();
+  Keys(d->Edit1, QStringLiteral("Kran"));
+  prompts.shown.clear();
+  prompts.answers = {false};
+  QTest::keyClick(d->Edit1, Qt::Key_Escape);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Идентификационная инфрмация изменена! Применить?")});
+}
+
 TEST_F(LoggerForms, ReloadDropsUnappliedEdits) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(OpenInfo());
