@@ -3,13 +3,6 @@
 #include <QFile>
 #include <QThread>
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define STDIN_FILENO 0
-#else
-#include <unistd.h>
-#endif
 
 #include "cli/Commands.h"
 #include "link/DeviceImage.h"
@@ -70,7 +63,7 @@ int RunRestore(Context& ctx) {
   const bool yes = args.removeAll("--yes") > 0;
   if (args.size() != 1) return UsageError(ctx, "restore: нужен FILE");
   if (args[0].isEmpty()) return UsageError(ctx, kEmptyFileName);
-  if (!yes && !isatty(STDIN_FILENO))
+  if (!yes && !StdinIsTerminal())
     return UsageError(ctx, "restore спрашивает, прежде чем заменить юстировку; без терминала укажите --yes");
   const QString file = args[0];
 

@@ -1,13 +1,6 @@
 // logger-report, logger-save, logger-init: the data logger's reports as the report window shows them,
 // its area in a ".nkp" file and its initialisation, with the procedures of the window's logger menu.
 #include <QFile>
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define STDIN_FILENO 0
-#else
-#include <unistd.h>
-#endif
 
 #include "cli/Commands.h"
 #include "link/DeviceImage.h"
@@ -84,7 +77,7 @@ int RunLoggerInit(Context& ctx) {
   const bool yes = args.removeAll("--yes") > 0;
   const bool clearIdentity = args.removeAll("--clear-identity") > 0;
   if (!args.isEmpty()) return UsageError(ctx, "у команды logger-init есть только --yes и --clear-identity");
-  const bool terminal = isatty(STDIN_FILENO);
+  const bool terminal = StdinIsTerminal();
   if (!yes && !terminal)
     return UsageError(ctx, "logger-init спрашивает, прежде чем стереть регистратор; без терминала укажите --yes");
   if (!ConnectForCommand(ctx)) return kExitFailed;

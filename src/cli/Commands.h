@@ -59,6 +59,9 @@ bool ParseNumber(const QString& text, uint32_t& value);
 // "Несовпадение версий!" with the version) on stderr and returns false.
 bool ConnectForCommand(Context& ctx, ConnectResult* result = nullptr);
 
+// Standard input is a terminal, so a question can be asked there.
+bool StdinIsTerminal();
+
 // Asks on the terminal; false for anything but yes.
 bool AskYes(Context& ctx, const QString& question);
 

@@ -10,6 +10,13 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#else
+#include <unistd.h>
+#endif
 #ifdef ERM_CLI_GUI
 #include <QGuiApplication>
 #endif
@@ -98,6 +105,8 @@ bool ConnectForCommand(Context& ctx, ConnectResult* result) {
   ctx.err.flush();
   return false;
 }
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO); }
 
 bool AskYes(Context& ctx, const QString& question) {
   ctx.err << question << " [да/нет] ";

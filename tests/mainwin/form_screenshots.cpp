@@ -4,42 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include "WireFrames.h"
-#include "link/DeviceImage.h"
-#include "mainwin/AdjustmentFile.h"
+#include "ServiceRun.h"
 
 namespace erm::test {
 namespace {
 
-struct ServiceRun {
-  int exitCode = -1;
-  QString err;
-  QString out;
-};
-
-ServiceRun RunService(const QStringList& args, int timeoutMs = 20000) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(ERM_SERVICE_PATH, args);
-  ServiceRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = "erm-service did not finish";
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  return r;
-}
-
-// A customer's file that the restore would refuse must not show the demonstration crane instead.
 // Every window of the program is saved under its class name, as the menu entry opens it, and the run
 // ends well.
 TEST(Program, ScreenshotRunSavesEveryWindowUnderItsClassName) {
