@@ -14,8 +14,8 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-echo "== layers: no widgets or window header in core"
-scripts/check_layers.sh build/compile_commands.json
+echo "== layers: core folders hold no window code, windows never call the link, no folder included back"
+scripts/check_layers.sh
 cmake --build build -j "$jobs"
 
 echo "== tests"

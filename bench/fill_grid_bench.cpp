@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "charts/LoadChartEditor.h"
-#include "charts/LoadChartPlot.h"
 #include "ThreadCpu.h"
+#include "charts/forms/LoadChartEditor.h"
+#include "charts/forms/LoadChartPlot.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Protocol.h"
 #include "mainwin/Max_Ves.h"

@@ -44,4 +44,8 @@ bool WriteModeTable(TDeviceImage& image, IProgress* progress) {
   return ok;
 }
 
+bool WriteCraneName(const TDeviceImage& image, IProgress* progress) {
+  return WriteMemory(mem::CraneName.addr, image.CraneName.data(), mem::CraneName.len, progress);
+}
+
 }  // namespace erm

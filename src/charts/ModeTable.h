@@ -28,6 +28,9 @@ bool ModeTableReadable(const TModeTable& table);
 // sets LinkLost, which makes the remaining writes fail at once.
 bool WriteModeTable(TDeviceImage& image, IProgress* progress);
 
+// The crane name (32 bytes at 0x7e15) from the image, with progress; false when the write failed.
+bool WriteCraneName(const TDeviceImage& image, IProgress* progress);
+
 // The bytes of step 2: the table of the image with its count replaced by 0.
 std::array<uint8_t, TModeTable::Size> ModeTableBytesForWrite(const TModeTable& table);
 

@@ -9,10 +9,10 @@
 #include "link/Encodings.h"
 #include "link/ImageFiles.h"
 #include "link/Protocol.h"
-#include "mainwin/AdjustmentFile.h"
-#include "mainwin/Connection.h"
-#include "mainwin/StateGrid.h"
 #include "record/Summary.h"
+#include "session/AdjustmentFile.h"
+#include "session/Connection.h"
+#include "session/StateGrid.h"
 
 namespace erm::cli {
 namespace {

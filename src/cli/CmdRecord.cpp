@@ -5,13 +5,13 @@
 
 #include "cli/Commands.h"
 #include "link/Protocol.h"
-#include "mainwin/Connection.h"
 #include "record/AdjustmentArea.h"
 #include "record/AdjustmentProtocol.h"
 #include "record/AreaDiff.h"
 #include "record/Summary.h"
+#include "session/Connection.h"
 #ifdef ERM_CLI_GUI
-#include "record/ProtocolPainter.h"
+#include "record/print/ProtocolPainter.h"
 #endif
 
 namespace erm::cli {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "link/Progress.h"
-#include "mainwin/Connection.h"
+#include "session/Connection.h"
 #include "session/Session.h"
 
 namespace erm::cli {

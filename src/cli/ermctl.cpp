@@ -24,8 +24,8 @@
 #include "cli/Commands.h"
 #include "link/Discovery.h"
 #include "link/Protocol.h"
-#include "mainwin/AdjustmentFile.h"
-#include "mainwin/StartUp.h"
+#include "session/AdjustmentFile.h"
+#include "session/StartUp.h"
 
 namespace erm::cli {
 namespace {

@@ -137,6 +137,19 @@ bool ReadStateProtocol(TStateProtocol& dst, int count, IProgress* progress) {
   return true;
 }
 
+bool ReadLoggerIdentity(TLoggerIdentity& dst, IProgress* progress) {
+  std::array<uint8_t, TLoggerIdentity::Size> b{};
+  if (!ReadMemory(mem::LoggerIdentity.addr, b.data(), mem::LoggerIdentity.len, progress)) return false;
+  dst = ReadRecord<TLoggerIdentity>(b);
+  return true;
+}
+
+bool WriteLoggerIdentity(const TLoggerIdentity& src, IProgress* progress) {
+  std::array<uint8_t, TLoggerIdentity::Size> b{};
+  WriteRecord(src, b);
+  return WriteMemory(mem::LoggerIdentity.addr, b.data(), mem::LoggerIdentity.len, progress);
+}
+
 bool ReadMechanismName(TMechanismName& dst) {
   std::array<uint8_t, TMechanismName::Size> b{};
   if (!ReadMemory(mem::MechanismName.addr, b.data(), mem::MechanismName.len)) return false;

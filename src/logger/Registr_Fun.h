@@ -94,6 +94,9 @@ bool ReadMechanismStatistics(TMechanismStatistics& dst, const TLiveBlock& live);
 bool ReadCycleProtocol(TCycleProtocol& dst, IProgress* progress);
 // The first `count` state slots (the rest count as empty) and the working index, checked and ordered.
 bool ReadStateProtocol(TStateProtocol& dst, int count, IProgress* progress);
+// The twenty identification texts, with progress; false when the transfer failed.
+bool ReadLoggerIdentity(TLoggerIdentity& dst, IProgress* progress);
+bool WriteLoggerIdentity(const TLoggerIdentity& src, IProgress* progress);
 bool ReadMechanismName(TMechanismName& dst);
 bool WriteMechanismName(const TMechanismName& src);
 // The mechanism's title; the fifth is read from the instrument each time, empty when that fails.

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "mainwin/FormPlacement.h"
+#include "ui/FormPlacement.h"
 
 namespace erm {
 

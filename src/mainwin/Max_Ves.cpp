@@ -15,26 +15,27 @@
 #include <QTableWidget>
 #include <QUrl>
 
-#include "calib/AzimutJust.h"
-#include "calib/DlinaJust1.h"
-#include "calib/DlinaJust2.h"
-#include "calib/JustVyletVes.h"
-#include "calib/JustWind.h"
-#include "calib/KrenJust.h"
-#include "calib/LEP_Protect_.h"
-#include "charts/LoadChartEditor.h"
-#include "charts/LoadChartPlot.h"
-#include "config/Config__.h"
-#include "config/SensConfig.h"
-#include "config/Tarvik2.h"
+#include "calib/LengthMethod.h"
+#include "calib/forms/AzimutJust.h"
+#include "calib/forms/DlinaJust1.h"
+#include "calib/forms/DlinaJust2.h"
+#include "calib/forms/JustVyletVes.h"
+#include "calib/forms/JustWind.h"
+#include "calib/forms/KrenJust.h"
+#include "calib/forms/LEP_Protect_.h"
+#include "charts/forms/LoadChartEditor.h"
+#include "charts/forms/LoadChartPlot.h"
+#include "config/forms/Config__.h"
+#include "config/forms/SensConfig.h"
+#include "config/forms/Tarvik2.h"
 #include "link/FileErrors.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
-#include "mainwin/AdjustmentFile.h"
-#include "mainwin/StateGrid.h"
-#include "record/ProtocolPreview.h"
-#include "simulator/KranSimuljatop.h"
+#include "record/forms/ProtocolPreview.h"
+#include "session/AdjustmentFile.h"
+#include "session/StateGrid.h"
+#include "simulator/forms/KranSimuljatop.h"
 
 namespace erm {
 
@@ -445,20 +446,9 @@ void TMaxVes_Form::N24Click() {
   }
 }
 
-// The windows of these entries are built by their own parts of the program; until then the entries
-// are present with their captions and enabling and do nothing.
-// The length method: 0 at 0x7ebf is the telescoping dialog, anything else the two-point one. An
-// instrument whose flash was never set up holds FF in both the selector and the first length point;
-// only then is the telescoping method chosen for it. A selector that holds a chosen method is kept,
-// so an instrument set up for two points keeps reaching its dialog.
+// "длину стрелы": the length method rule (calib/LengthMethod.h) picks the dialog.
 void TMaxVes_Form::N7Click() {
-  uint8_t firstPoint = 0;
-  uint8_t& selector = Image().LengthMethodSelector;
-  if (ReadMemory(mem::LengthPointReadings.addr, &firstPoint, 1) && firstPoint == 0xFF && selector == 0xFF) {
-    selector = 0;
-    WriteMemory(mem::LengthMethodSelector.addr, &selector, 1);
-  }
-  if (selector != 0) {
+  if (ChooseLengthMethod(Image()) == LengthDialog::TwoPoint) {
     ShowOrRaise(FindForm<TDlinaJust1_Form>());
   } else if (auto* telescoping = FindForm<TDlinaJust2_Form>()) {
     ShowOrRaise(telescoping);

@@ -10,11 +10,11 @@
 #include <QStringList>
 
 #include "link/DeviceImage.h"
-#include "mainwin/Connection.h"
-#include "mainwin/FormPlacement.h"
-#include "mainwin/ProgressBarSink.h"
-#include "mainwin/Prompts.h"
+#include "session/Connection.h"
 #include "session/Session.h"
+#include "ui/FormPlacement.h"
+#include "ui/ProgressBarSink.h"
+#include "ui/Prompts.h"
 
 class QAction;
 class QFrame;

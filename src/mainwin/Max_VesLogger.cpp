@@ -6,12 +6,12 @@
 #include "link/ImageFiles.h"
 #include "link/Protocol.h"
 #include "logger/LoggerInit.h"
-#include "logger/Registr_.h"
 #include "logger/Registr_Fun.h"
-#include "logger/RegistrInfo_.h"
-#include "mainwin/FormPlacement.h"
+#include "logger/forms/RegistrInfo_.h"
+#include "logger/forms/Registr_.h"
 #include "mainwin/Max_Ves.h"
-#include "mainwin/Prompts.h"
+#include "ui/FormPlacement.h"
+#include "ui/Prompts.h"
 
 namespace erm {
 

@@ -18,11 +18,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "charts/LoadChartEditor.h"
-#include "charts/LoadChartPlot.h"
+#include "charts/forms/LoadChartEditor.h"
+#include "charts/forms/LoadChartPlot.h"
 #include "mainwin/Max_Ves.h"
-#include "mainwin/StateGrid.h"
-#include "record/ProtocolPreview.h"
+#include "record/forms/ProtocolPreview.h"
+#include "session/StateGrid.h"
 
 namespace erm {
 

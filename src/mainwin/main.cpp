@@ -15,17 +15,17 @@
 #include <QTimer>
 #include <memory>
 
-#include "charts/LoadChartEditor.h"
+#include "charts/forms/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
 #include "link/Waits.h"
-#include "mainwin/AdjustmentFile.h"
-#include "mainwin/Connection.h"
 #include "mainwin/Forms.h"
 #include "mainwin/Max_Ves.h"
-#include "mainwin/Prompts.h"
-#include "mainwin/ScreenshotSteps.h"
-#include "mainwin/StartUp.h"
+#include "session/AdjustmentFile.h"
+#include "session/Connection.h"
+#include "session/StartUp.h"
+#include "ui/Prompts.h"
+#include "ui/ScreenshotSteps.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "link/Protocol.h"
-#include "mainwin/AdjustmentFile.h"
+#include "session/AdjustmentFile.h"
 
 namespace erm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "link/Encodings.h"
-#include "mainwin/Connection.h"
+#include "session/Connection.h"
 
 namespace erm {
 

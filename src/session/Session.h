@@ -9,7 +9,7 @@
 
 #include "link/DeviceImage.h"
 #include "link/Progress.h"
-#include "mainwin/Connection.h"
+#include "session/Connection.h"
 
 namespace erm {
 

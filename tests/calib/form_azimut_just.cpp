@@ -7,8 +7,8 @@
 
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
-#include "calib/AzimutJust.h"
-#include "config/Tarvik.h"
+#include "calib/forms/AzimutJust.h"
+#include "config/forms/Tarvik.h"
 
 using namespace erm;
 using namespace erm::test;

@@ -9,7 +9,7 @@
 
 #include "../controls/ControlsTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "calib/CalibrationForms.h"
+#include "calib/forms/CalibrationForms.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 

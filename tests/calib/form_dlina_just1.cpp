@@ -6,7 +6,7 @@
 
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
-#include "calib/DlinaJust1.h"
+#include "calib/forms/DlinaJust1.h"
 
 using namespace erm;
 using namespace erm::test;
@@ -193,11 +193,28 @@ TEST_F(DlinaJust1, AnErasedSelectorWithErasedPointsBecomesTheTelescopingMethod) 
   ASSERT_TRUE(ConnectAccepted());
   vi->ClearWireLog();
   ASSERT_TRUE(ChooseMenu(form->N6, form->N7));
-  EXPECT_EQ(ProgramTransfers().mid(0, 2),
-            (QList<Frame>{R(mem::LengthPointReadings.addr, 1), W(mem::LengthMethodSelector.addr, 1)}));
+  EXPECT_EQ(ProgramTransfers().mid(0, 3),
+            (QList<Frame>{R(mem::LengthPointReadings.addr, 1), R(mem::TelescopingSupport.addr, 1),
+                          W(mem::LengthMethodSelector.addr, 1)}));
   EXPECT_EQ(vi->Peek(mem::LengthMethodSelector.addr, 1), QByteArray(1, 0));
   EXPECT_EQ(form->Image().LengthMethodSelector, 0);
   EXPECT_FALSE(form->FindForm<TDlinaJust1_Form>()->isVisible());
+}
+
+// Firmware without telescoping: choosing the telescoping method would lock the two-point dialog away.
+TEST_F(DlinaJust1, OldFirmwareWithErasedSelectorOpensTheTwoPointDialogAndWritesNothing) {
+  ASSERT_TRUE(StartInstrument());
+  vi->Poke(mem::LengthMethodSelector.addr, {0xFF});
+  vi->Poke(mem::LengthPointReadings.addr, QByteArray(96, char(0xFF)));
+  vi->Poke(mem::TelescopingSupport.addr, {0});
+  ASSERT_TRUE(ConnectAccepted());
+  vi->ClearWireLog();
+  ASSERT_TRUE(ChooseMenu(form->N6, form->N7));
+  EXPECT_EQ(ProgramTransfers().mid(0, 2),
+            (QList<Frame>{R(mem::LengthPointReadings.addr, 1), R(mem::TelescopingSupport.addr, 1)}));
+  EXPECT_TRUE(WritesTo(mem::LengthMethodSelector.addr).isEmpty());
+  EXPECT_EQ(vi->Peek(mem::LengthMethodSelector.addr, 1), QByteArray(1, char(0xFF)));
+  EXPECT_TRUE(form->FindForm<TDlinaJust1_Form>()->isVisible());
 }
 
 // The demo instrument converts with what the dialog wrote: the same sensor reading, a new length.

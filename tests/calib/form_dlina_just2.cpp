@@ -9,8 +9,8 @@
 
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
-#include "calib/DlinaJust2.h"
-#include "charts/LoadChartEditor.h"
+#include "calib/forms/DlinaJust2.h"
+#include "charts/forms/LoadChartEditor.h"
 
 using namespace erm;
 using namespace erm::test;

@@ -12,8 +12,8 @@
 #include "../controls/ControlsTestSupport.h"
 #include "CalibFormTest.h"
 #include "calib/AdjustmentTable.h"
-#include "calib/JustVyletVes.h"
-#include "charts/LoadChartEditor.h"
+#include "calib/forms/JustVyletVes.h"
+#include "charts/forms/LoadChartEditor.h"
 
 using namespace erm;
 using namespace erm::test;

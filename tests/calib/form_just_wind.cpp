@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "CalibDialogTest.h"
-#include "calib/JustWind.h"
+#include "calib/forms/JustWind.h"
 
 namespace erm::test {
 namespace {

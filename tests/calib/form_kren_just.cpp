@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "CalibDialogTest.h"
-#include "calib/KrenJust.h"
+#include "calib/forms/KrenJust.h"
 #include "link/Encodings.h"
 #include "link/Protocol.h"
 

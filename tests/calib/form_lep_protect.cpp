@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "CalibDialogTest.h"
-#include "calib/LEP_Protect_.h"
+#include "calib/forms/LEP_Protect_.h"
 
 namespace erm::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "WireFrames.h"
 #include "calib/AdjustmentTable.h"
 #include "link/MemoryMap.h"
-#include "mainwin/AdjustmentFile.h"
+#include "session/AdjustmentFile.h"
 
 namespace erm::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <QTableWidget>
 
 #include "FormFixture.h"
-#include "charts/LoadChartEditor.h"
-#include "charts/LoadChartPlot.h"
+#include "charts/forms/LoadChartEditor.h"
+#include "charts/forms/LoadChartPlot.h"
 #include "link/Encodings.h"
 
 namespace erm::test {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "mainwin/Prompts.h"
+#include "ui/Prompts.h"
 
 namespace erm {
 

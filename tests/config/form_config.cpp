@@ -10,7 +10,7 @@
 #include <bit>
 
 #include "ConfigFormFixture.h"
-#include "config/Config__.h"
+#include "config/forms/Config__.h"
 
 namespace erm::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <bit>
 
 #include "ConfigFormFixture.h"
-#include "config/Config__.h"
-#include "config/SensConfig.h"
+#include "config/forms/Config__.h"
+#include "config/forms/SensConfig.h"
 #include "link/Encodings.h"
 
 namespace erm::test {

@@ -7,8 +7,8 @@
 #include <bit>
 
 #include "ConfigFormFixture.h"
-#include "calib/AzimutJust.h"
-#include "config/Tarvik.h"
+#include "calib/forms/AzimutJust.h"
+#include "config/forms/Tarvik.h"
 
 namespace erm::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ConfigFormFixture.h"
-#include "config/Tarvik2.h"
+#include "config/forms/Tarvik2.h"
 
 namespace erm::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../link/LinkTestSupport.h"
 #include "link/MemoryMap.h"
-#include "mainwin/Connection.h"
+#include "session/Connection.h"
 
 namespace erm::test {
 namespace {

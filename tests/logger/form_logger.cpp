@@ -15,9 +15,9 @@
 #include "../calib/CalibFormTest.h"
 #include "LoggerTestSupport.h"
 #include "logger/LoggerInit.h"
-#include "logger/Registr_.h"
-#include "logger/RegistrInfo_.h"
-#include "logger/ReportPrinter.h"
+#include "logger/forms/RegistrInfo_.h"
+#include "logger/forms/Registr_.h"
+#include "logger/forms/ReportPrinter.h"
 
 namespace erm::test {
 namespace {

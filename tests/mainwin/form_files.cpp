@@ -7,7 +7,7 @@
 
 #include "FormFixture.h"
 #include "SmallDisk.h"
-#include "mainwin/AdjustmentFile.h"
+#include "session/AdjustmentFile.h"
 
 namespace erm::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "ServiceRun.h"
 #include "WireFrames.h"
 #include "link/DeviceImage.h"
-#include "mainwin/AdjustmentFile.h"
+#include "session/AdjustmentFile.h"
 
 namespace erm::test {
 namespace {

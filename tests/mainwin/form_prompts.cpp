@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "mainwin/Prompts.h"
-#include "mainwin/StartUp.h"
+#include "session/StartUp.h"
+#include "ui/Prompts.h"
 
 namespace erm::test {
 namespace {

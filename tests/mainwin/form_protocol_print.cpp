@@ -11,7 +11,7 @@
 
 #include "form_fixture.h"
 #include "link/Encodings.h"
-#include "record/ProtocolPreview.h"
+#include "record/forms/ProtocolPreview.h"
 
 namespace erm::test {
 namespace {

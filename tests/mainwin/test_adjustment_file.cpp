@@ -9,8 +9,8 @@
 #include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
-#include "mainwin/AdjustmentFile.h"
-#include "mainwin/Connection.h"
+#include "session/AdjustmentFile.h"
+#include "session/Connection.h"
 
 namespace erm {
 namespace {

@@ -9,7 +9,7 @@
 #include "link/Clock.h"
 #include "link/Crc8.h"
 #include "link/MemoryMap.h"
-#include "mainwin/Connection.h"
+#include "session/Connection.h"
 
 namespace erm {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "link/Encodings.h"
-#include "mainwin/StateGrid.h"
+#include "session/StateGrid.h"
 
 namespace erm {
 namespace {

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "FormFixture.h"
-#include "charts/LoadChartPlot.h"
+#include "charts/forms/LoadChartPlot.h"
 #include "link/Encodings.h"
-#include "simulator/KranSimuljatop.h"
+#include "simulator/forms/KranSimuljatop.h"
 
 namespace erm::test {
 namespace {

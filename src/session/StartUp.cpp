@@ -1,0 +1,20 @@
+#include "session/StartUp.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace erm {
+
+bool LoadQtTranslation(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                QCoreApplication::applicationDirPath(),
+                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+    if (translator->load(kQtTranslationName, folder)) return QCoreApplication::installTranslator(translator);
+  }
+  delete translator;
+  return false;
+}
+
+}  // namespace erm
