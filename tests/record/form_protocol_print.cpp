@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "form_fixture.h"
+#include "FormFixture.h"
 #include "link/Encodings.h"
 #include "record/forms/ProtocolPreview.h"
 

@@ -1,2 +1,0 @@
-#pragma once
-#include "FormFixture.h"  // the fixture moved to tests/common; this name stays for the tests that use it
