@@ -2,6 +2,7 @@
 // procedures as the window program (connection, image reads, state grid, adjustment files).
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -53,8 +54,10 @@ int RunBackup(Context& ctx) {
   }
   if (!s.ok) return SaveErrorExit(ctx, LastImageFileError());
   // the standard output carries the file itself, so the confirmation goes beside it
-  (s.fileName == kStandardOutputName ? ctx.err : ctx.out)
-      << "Юстировка сохранена в файле " << s.fileName << "\n";
+  if (s.fileName == kStandardOutputName)
+    ctx.err << "Юстировка выведена на стандартный вывод\n";
+  else
+    ctx.out << "Юстировка сохранена в файле " << s.fileName << "\n";
   return kExitOk;
 }
 
@@ -118,10 +121,17 @@ int RunLive(Context& ctx) {
     if (i > 0) QThread::msleep(kPollIntervalMs);
     if (!ctx.session.PollOnce()) return LinkLostExit(ctx);
     const StateGridCells cells = BuildStateGrid(image.Live, image.Flags);
+    // The grid's cells are aligned by the window's columns, not by their characters: a few names and
+    // values (" Ветер", "4.8 м/с") are narrower. On a terminal the names and the values are set right to
+    // the width of the widest; the readings already share one width.
+    qsizetype width[3] = {0, 0, 0};
+    for (int row = 1; row < kStateGridRows; ++row)
+      for (int col : {0, 2}) width[col] = std::max(width[col], cells[row][col].size());
     for (int row = 1; row < kStateGridRows; ++row) {
       const StateGridRow& c = cells[row];
       if (c[0].isEmpty() && c[1].isEmpty() && c[2].isEmpty()) continue;
-      ctx.out << c[0] << "|" << c[1] << "|" << c[2] << "\n";
+      auto cell = [&](int col) { return c[col].isEmpty() ? c[col] : c[col].rightJustified(width[col], u' '); };
+      ctx.out << cell(0) << "|" << cell(1) << "|" << cell(2) << "\n";
     }
     ctx.out << ModeLabelText(image.Live) << "\n\n";
     ctx.out.flush();
@@ -129,10 +139,10 @@ int RunLive(Context& ctx) {
   return kExitOk;
 }
 
-const Registrar info({"info", "", RunInfo});
-const Registrar backup({"backup", "FILE|-", RunBackup});
-const Registrar restore({"restore", "FILE [--yes]", RunRestore});
-const Registrar live({"live", "[--count N]", RunLive});
+const Registrar info({"info", "", "версия, кран, тип, датчики, записи режимов, грузоподъёмности, задержки", PortUse::Required, RunInfo});
+const Registrar backup({"backup", "FILE|-", "область юстировки в файл .fjp (\"-\": на стандартный вывод)", PortUse::Required, RunBackup});
+const Registrar restore({"restore", "FILE [--yes]", "файл .fjp в прибор (спрашивает, если нет --yes)", PortUse::Required, RunRestore});
+const Registrar live({"live", "[--count N]", "строки состояния крана, N опросов через 240 мс", PortUse::Required, RunLive});
 
 }  // namespace
 }  // namespace erm::cli

@@ -86,9 +86,9 @@ int RunDump(Context& ctx) {
   return SaveErrorExit(ctx, LastImageFileError());
 }
 
-const Registrar ports({"ports", "", RunPorts});
-const Registrar read({"read", "ADDR LEN", RunRead});
-const Registrar dump({"dump", "ADDR LEN FILE|-", RunDump});
+const Registrar ports({"ports", "", "все порты-кандидаты, их VID:PID и отвечает ли на них прибор", PortUse::Required, RunPorts});
+const Registrar read({"read", "ADDR LEN", "шестнадцатеричный дамп памяти прибора (ADDR, LEN десятичные или 0x…)", PortUse::Required, RunRead});
+const Registrar dump({"dump", "ADDR LEN FILE|-", "участок памяти прибора в файл (\"-\": на стандартный вывод)", PortUse::Required, RunDump});
 
 }  // namespace
 }  // namespace erm::cli

@@ -127,9 +127,11 @@ int RunLoggerInit(Context& ctx) {
   return kExitOk;
 }
 
-const Registrar report({"logger-report", "cycles|mechanisms|cycle-protocol|state-protocol", RunLoggerReport});
-const Registrar save({"logger-save", "FILE|-", RunLoggerSave});
-const Registrar init({"logger-init", "[--yes [--clear-identity]]", RunLoggerInit});
+const Registrar report({"logger-report", "cycles|mechanisms|cycle-protocol|state-protocol",
+                         "отчёт регистратора строка в строку, как в окне программы", PortUse::Required, RunLoggerReport});
+const Registrar save({"logger-save", "FILE|-", "область регистратора в файл .nkp", PortUse::Required, RunLoggerSave});
+const Registrar init({"logger-init", "[--yes [--clear-identity]]", "инициализация регистратора (каждый вопрос задаётся в терминале)",
+                       PortUse::Required, RunLoggerInit});
 
 }  // namespace
 }  // namespace erm::cli

@@ -69,8 +69,8 @@ int RunDiff(Context& ctx) {
   return diff.Equal() ? kExitOk : kExitFailed;
 }
 
-const Registrar show({"show", "FILE.fjp", RunShow});
-const Registrar diff({"diff", "A.fjp B.fjp | --port P diff FILE.fjp", RunDiff});
+const Registrar show({"show", "FILE.fjp", "что содержит файл юстировки, без прибора (как info)", PortUse::None, RunShow});
+const Registrar diff({"diff", "A.fjp B.fjp | FILE.fjp", "все различающиеся поля двух файлов (с --port: прибора и файла)", PortUse::Optional, RunDiff});
 
 #ifdef ERM_CLI_GUI
 // The connected instrument's area and its clock.
@@ -130,7 +130,8 @@ int RunProtocol(Context& ctx) {
   return kExitOk;
 }
 
-const Registrar protocol({"protocol", "FILE.fjp --pdf OUT.pdf (с --port: --pdf OUT.pdf)", RunProtocol, true});
+const Registrar protocol({"protocol", "FILE.fjp --pdf OUT.pdf | --pdf OUT.pdf",
+                            "протокол юстировки файла (с --port: прибора) в PDF формата A4", PortUse::Optional, RunProtocol, true});
 #endif
 
 }  // namespace

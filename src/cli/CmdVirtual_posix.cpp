@@ -54,7 +54,8 @@ int RunVirtual(Context& ctx) {
   return kExitOk;
 }
 
-const Registrar virtualCmd({"virtual", "[--profile NAME] [--pace]", RunVirtual});
+const Registrar virtualCmd({"virtual", "[--profile NAME] [--pace]", "имитатор прибора на псевдотерминале; первой строкой печатает его путь",
+                            PortUse::None, RunVirtual});
 
 }  // namespace
 }  // namespace erm::cli

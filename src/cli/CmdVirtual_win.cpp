@@ -11,7 +11,8 @@ int RunVirtual(Context& ctx) {
   return kExitFailed;
 }
 
-const Registrar virtualCmd({"virtual", "[--profile NAME] [--pace]", RunVirtual});
+const Registrar virtualCmd({"virtual", "[--profile NAME] [--pace]", "имитатор прибора (в Windows: erm-service --virtual-instrument)",
+                            PortUse::None, RunVirtual});
 
 }  // namespace
 }  // namespace erm::cli

@@ -25,9 +25,14 @@ struct Context {
   TSession& session;  // the window program's session, without windows: image, link, poll
 };
 
+// Which of the common options a command takes, for its usage line.
+enum class PortUse { None, Required, Optional };
+
 struct Command {
   const char* name;
-  const char* usage;  // the argument part of the usage line
+  const char* usage;    // the argument part of the usage line
+  const char* summary;  // what it does, one line for --help
+  PortUse port;         // whether it talks to an instrument (--port) or works on files alone
   int (*run)(Context&);
   bool needsGui = false;  // runs under a QGuiApplication (offscreen unless a platform is chosen)
 };

@@ -38,10 +38,18 @@ QList<Command>& Registry() {
 void RegisterCommand(const Command& c) { Registry().append(c); }
 const QList<Command>& AllCommands() { return Registry(); }
 
+// Every command with its arguments and, on the line below, what it does. Only the commands that talk
+// to an instrument show --port.
 static void PrintUsage(QTextStream& s) {
   s << "Использование:\n";
-  for (const Command& c : AllCommands())
-    s << "  ermctl [--port PATH] " << c.name << (*c.usage ? " " : "") << c.usage << "\n";
+  for (const Command& c : AllCommands()) {
+    s << "  ermctl " << (c.port == PortUse::None ? "" : "[--port PATH] ") << c.name << (*c.usage ? " " : "")
+      << c.usage << "\n      " << c.summary << "\n";
+  }
+  s << "  ermctl --help | -h\n      эта справка\n"
+    << "  ermctl --version\n      версия программы\n\n"
+    << "С --port опрашивается только этот порт; без него прибор ищется на всех последовательных портах.\n"
+    << "Код выхода: 0 успех, 1 прибор не найден, нет связи или ошибка файла, 2 ошибка в командной строке.\n";
   s.flush();
 }
 
@@ -200,8 +208,12 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
   }
-  if (args.first() == "--help" || args.first() == "help") {
+  if (args.first() == "--help" || args.first() == "-h" || args.first() == "help") {
     PrintUsage(out);
+    return kExitOk;
+  }
+  if (args.first() == "--version") {
+    out << "ermctl: " << erm::ProgramVersionText() << "\n";
     return kExitOk;
   }
   const QString name = args.takeFirst();

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "session/StartUp.h"
 #include "ui/FormPlacement.h"
 
 namespace erm {
@@ -31,6 +32,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Label1->setFont(f);
   Label1->setFixedWidth(280);
   layout->addWidget(Label1, 0, Qt::AlignHCenter);
+
+  // which program the engineer runs, for a call to the service desk
+  Label2 = new QLabel(ProgramVersionText(), this);
+  Label2->setObjectName("Label2");
+  Label2->setAlignment(Qt::AlignCenter);
+  layout->addWidget(Label2, 0, Qt::AlignHCenter);
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setObjectName("OKButton");

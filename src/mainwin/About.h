@@ -17,6 +17,7 @@ class TAboutBox : public QDialog {
 
  private:
   QLabel* Label1;
+  QLabel* Label2;  // the version and build date
   QPushButton* OKButton;
 };
 

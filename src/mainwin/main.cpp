@@ -36,12 +36,29 @@ struct Options {
   QString screenshots;
 };
 
+void PrintUsage(QTextStream& s) {
+  s << "Использование: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
+    << "профили: " << erm::vi::ProfileNames().join(", ") << "\n";
+}
+
 int Usage(const QString& error) {
   QTextStream err(stderr);
   if (!error.isEmpty()) err << "erm-service: " << error << "\n";
-  err << "Использование: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
-      << "профили: " << erm::vi::ProfileNames().join(", ") << "\n";
+  PrintUsage(err);
   return 2;
+}
+
+int Help() {
+  QTextStream out(stdout);
+  PrintUsage(out);
+  out << "\n"
+      << "  --port PATH            этот порт опрашивается первым (\"Соединить с\" → \"Прибором\")\n"
+      << "  --virtual-instrument   имитатор прибора (\"Соединить с\" → \"Имитатором прибора\"); PROFILE — кран\n"
+      << "                         имитатора, FILE.fjp — файл юстировки, загружаемый в имитатор\n"
+      << "  --screenshots DIR      снимки всех окон с имитатором прибора в папку DIR, затем выход\n"
+      << "  --help, -h             эта справка\n"
+      << "  --version              версия программы\n";
+  return 0;
 }
 
 bool ParseOptions(const QStringList& args, Options& o, QString& error) {
@@ -250,6 +267,15 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Help and version are answered before Qt looks for a display, so they work on a bare terminal.
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--help" || a == "-h") return Help();
+    if (a == "--version") {
+      QTextStream(stdout) << "erm-service: " << erm::ProgramVersionText() << "\n";
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   erm::LoadQtTranslation(app);
   // The title of the program (taskbar, message boxes). Set as the application name rather than the

@@ -17,4 +17,12 @@ bool LoadQtTranslation(QCoreApplication& app) {
   return false;
 }
 
+QString ProgramVersion() { return QStringLiteral(ERM_VERSION); }
+
+QString ProgramBuildDate() { return QStringLiteral(ERM_BUILD_DATE); }
+
+QString ProgramVersionText() {
+  return QStringLiteral("Версия %1, сборка от %2").arg(ProgramVersion(), ProgramBuildDate());
+}
+
 }  // namespace erm

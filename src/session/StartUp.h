@@ -14,4 +14,10 @@ inline const QString kQtTranslationName = QStringLiteral("qtbase_ru");
 // program then runs with Qt's English texts.
 bool LoadQtTranslation(QCoreApplication& app);
 
+// The program's version and the date it was built, as both programs show them:
+// "Версия 0.1, сборка от 01.01.2027".
+QString ProgramVersion();    // "0.1"
+QString ProgramBuildDate();  // "01.01.2027"
+QString ProgramVersionText();
+
 }  // namespace erm

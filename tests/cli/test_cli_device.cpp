@@ -216,7 +216,7 @@ TEST_F(CliDevice, BackupToADashWritesTheAreaToStandardOutput) {
   const CliResult r = RunErmctl(Args({"backup", "-"}));
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.outBytes, vi.Peek(0x7000, 4095));
-  EXPECT_TRUE(r.err.endsWith("Юстировка сохранена в файле -\n")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.endsWith("Юстировка выведена на стандартный вывод\n")) << r.err.toStdString();
   EXPECT_FALSE(QFile::exists("-.fjp"));
 }
 
@@ -358,6 +358,16 @@ TEST_F(CliDevice, LivePrintsTheFilledRowsAndTheModeLabelPerPoll) {
   ASSERT_EQ(liveReads.size(), 2);
   EXPECT_GE(liveReads[1] - liveReads[0], 235000);
   EXPECT_FALSE(AnyWrite(vi.ReceivedFrames()));
+
+  // the wind row lines up with the others
+  vi.Poke(mem::CraneFlags.addr, {0x00, 0x01});
+  b.SetU16(erm::live::AuxReading, 32);
+  b.SetU8(erm::live::WindSpeed10, 48);
+  vi.Poke(mem::LiveBlock.addr, QByteArray(reinterpret_cast<const char*>(b.raw.data()), qsizetype(b.raw.size())));
+  const CliResult wind = RunErmctl(Args({"live"}));
+  ASSERT_EQ(wind.exitCode, 0) << wind.err.toStdString();
+  EXPECT_TRUE(wind.out.contains(QStringLiteral("\n          Ветер|   3.2| 4.8 м/с\n")))
+      << wind.out.toStdString();
 }
 
 TEST_F(CliDevice, LiveUsageErrors) {

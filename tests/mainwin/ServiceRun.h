@@ -12,10 +12,13 @@ struct ServiceRun {
   QString out;
 };
 
-inline ServiceRun RunService(const QStringList& args, int timeoutMs = 20000) {
+// environment: the program's environment instead of this one's with the offscreen platform.
+inline ServiceRun RunService(const QStringList& args, int timeoutMs = 20000,
+                             const QProcessEnvironment* environment = nullptr) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (environment) env = *environment;
   p.setProcessEnvironment(env);
   p.start(ERM_SERVICE_PATH, args);
   ServiceRun r;

@@ -11,6 +11,7 @@
 
 #include "FormFixture.h"
 #include "mainwin/About.h"
+#include "session/StartUp.h"
 
 namespace erm::test {
 namespace {
@@ -323,6 +324,11 @@ TEST_F(FormTest, AboutBoxShowsItsTextAndClosesWithOk) {
     auto* label = about->findChild<QLabel*>("Label1");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Программа юстировки приборов безопасности ЭРМ-3 и ЭРН-3"));
+    // the version below the title, above the button
+    auto* version = about->findChild<QLabel*>("Label2");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), ProgramVersionText());
+    EXPECT_GT(version->geometry().top(), label->geometry().bottom());
     auto* ok = about->findChild<QPushButton*>("OKButton");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));

@@ -10,6 +10,7 @@
 #include "WireFrames.h"
 #include "link/DeviceImage.h"
 #include "session/AdjustmentFile.h"
+#include "session/StartUp.h"
 
 namespace erm::test {
 namespace {
@@ -65,6 +66,22 @@ TEST(Program, UnknownArgumentIsAUsageErrorInRussian) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(r.err.contains("erm-service: неизвестный параметр: --portt\nИспользование: erm-service [--port PATH]"))
       << r.err.toStdString();
+}
+
+TEST(Program, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
+  // no display at all: a program that made its windows' application first would abort here
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  bare.remove("DISPLAY");
+  bare.remove("WAYLAND_DISPLAY");
+  bare.insert("QT_QPA_PLATFORM", "xcb");
+  ServiceRun r = RunService({"--help"}, 20000, &bare);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.startsWith("Использование: erm-service [--port PATH]")) << r.out.toStdString();
+  for (const char* option : {"--port PATH", "--virtual-instrument", "--screenshots DIR", "--version"})
+    EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
+  r = RunService({"--version"}, 20000, &bare);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, QStringLiteral("erm-service: ") + ProgramVersionText() + "\n");
 }
 
 }  // namespace
