@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "link/Port.h"
 #include "link/Waits.h"
@@ -23,6 +24,7 @@ constexpr uint8_t kReadStatusXor = 0xC0;
 uint8_t g_frame[kFrameBufferSize];
 bool g_linkLost = true;
 LinkFailure g_lastFailure = LinkFailure::None;
+std::function<void()> g_linkLostHandler;
 
 void Dump(const char* dir, const uint8_t* bytes, size_t n) {
   if (lcLink().isDebugEnabled())
@@ -110,6 +112,7 @@ bool Transfer(uint32_t len, IProgress* progress, Attempt attempt) {
     if (attemptsLeft == 0) {
       if (progress) progress->SetPosition(0);
       g_linkLost = true;
+      if (g_linkLostHandler) g_linkLostHandler();
       return false;
     }
     if (!first) BusyWaitMs(kRetryPauseMs);
@@ -160,6 +163,7 @@ bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* pro
 
 bool LinkLost() { return g_linkLost; }
 void SetLinkLost(bool lost) { g_linkLost = lost; }
+void SetLinkLostHandler(std::function<void()> handler) { g_linkLostHandler = std::move(handler); }
 
 void CloseLink() {
   ClosePort();

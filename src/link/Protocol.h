@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "link/Crc8.h"
 #include "link/Progress.h"
@@ -29,6 +30,10 @@ bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* pro
 bool LinkLost();
 void SetLinkLost(bool lost);  // discovery clears it when it opens a port
 void CloseLink();             // closes the port and sets LinkLost
+// Called once when a transfer has used up its attempts and so sets LinkLost (CloseLink and discovery
+// set it without a call): the session that holds the connection turns it into its lost-link signal.
+// Empty: nobody is told (the link tests, ermctl before it connects).
+void SetLinkLostHandler(std::function<void()> handler);
 
 // Why the last failed attempt failed, for diagnostics.
 enum class LinkFailure { None, LinkLost, NotOpen, WriteFailed, Timeout, BadStatus, BadCrc, BadEcho, ReadFailed };

@@ -221,7 +221,7 @@ void TMaxVes_Form::ShowStatusDetail(const QString& text) {
 }
 
 void TMaxVes_Form::RefreshMenus() {
-  if (LinkLost()) {
+  if (!session_.IsConnected()) {
     N1->menuAction()->setEnabled(true);
     N1->setTitle(kConnectMenuCaption);
     N3->menuAction()->setEnabled(false);
@@ -337,15 +337,14 @@ void TMaxVes_Form::FillStateGrid() {
     for (int c = 0; c < kStateGridColumns; ++c) SetCellText(StringGrid2, r, c, cells[r][c]);
 }
 
+// The session's LinkWasLost: it has closed the link and stopped the poll.
 void TMaxVes_Form::HandleLinkLost() {
   progress_.LinkLost();
-  session_.StopPoll();
   CloseOtherForms();
   Panel2->hide();
   Panel1->hide();
   Panel4->hide();
   StringGrid1->hide();
-  CloseLink();
   RefreshMenus();
   ShowStatus(kStatusLinkLost);
   N11->setEnabled(false);
@@ -371,8 +370,6 @@ void TMaxVes_Form::N12Click() {
 
 void TMaxVes_Form::NProtocolPrintClick() {
   OpenProtocolPrintPreview(session_, prompts_, &progress_, this);
-  // a read cut by a lost link: say so now, as the next tick would
-  if (LinkLost() && Panel1->isVisible()) HandleLinkLost();
 }
 
 void TMaxVes_Form::N20Click() { close(); }
@@ -391,17 +388,10 @@ void TMaxVes_Form::N4Click() {
     return;
   }
   if (!chosen.isEmpty()) {
-    bool ok = true;
-    QString message;
-    {
-      TSession::PollPause pause(session_);
-      const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
-      ok = r.ok;
-      message = r.message;
-    }
-    if (!ok) prompts_.Message(AppCaption(), message, PromptIcon::Error);
-    // a save cut by a lost link: say so now, as the next tick would
-    if (LinkLost() && Panel1->isVisible()) HandleLinkLost();
+    // the pause holds over the message, so a lost link is shown after it
+    TSession::PollPause pause(session_);
+    const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
+    if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
   }
   prompts_.Beep();
 }
@@ -417,14 +407,14 @@ void TMaxVes_Form::N5Click() {
     return;
   }
   if (!prompts_.AskYesNo(AppCaption(), kTextReplaceQuestion, PromptIcon::Warning)) return;
-  RestoreAdjustmentResult r;
   {
+    // the pause holds over the message, so a lost link is shown after it
     TSession::PollPause pause(session_);
-    r = RestoreAdjustmentFile(file, session_.Image(), &progress_);
+    const RestoreAdjustmentResult r = RestoreAdjustmentFile(file, session_.Image(), &progress_);
     ReadDeviceImage();
+    if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
+    else if (!session_.IsConnected()) prompts_.Message(AppCaption(), kTextRestoreLoadedLinkLost, PromptIcon::Error);
   }
-  if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
-  else if (LinkLost()) prompts_.Message(AppCaption(), kTextRestoreLoadedLinkLost, PromptIcon::Error);
   prompts_.Beep();
 }
 

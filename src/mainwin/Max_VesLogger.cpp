@@ -50,12 +50,10 @@ void TMaxVes_Form::N16Click() {
 void TMaxVes_Form::N27Click() {
   const QString chosen = Prompts().ChooseSaveFile(N27->text(), LoggerFileFilter(), ProgramFolder());
   if (!chosen.isEmpty()) {
-    bool ok = false;
-    {
-      TSession::PollPause pause(session_);
-      ok = SaveLoggerFile(LoggerFileName(chosen), &progress_);
-    }
-    if (!ok) Prompts().Message(AppCaption(), FileFailure(kTextLoggerSaveError), PromptIcon::None);
+    // the pause holds over the message, so a lost link is shown after it
+    TSession::PollPause pause(session_);
+    if (!SaveLoggerFile(LoggerFileName(chosen), &progress_))
+      Prompts().Message(AppCaption(), FileFailure(kTextLoggerSaveError), PromptIcon::None);
   }
   Prompts().Beep();
 }
@@ -63,11 +61,9 @@ void TMaxVes_Form::N27Click() {
 void TMaxVes_Form::N30Click() {
   const QString chosen = Prompts().ChooseOpenFile(N30->text(), LoggerFileFilter(), ProgramFolder());
   if (!chosen.isEmpty()) {
-    bool ok = false;
-    {
-      TSession::PollPause pause(session_);
-      ok = LoadLoggerFile(LoggerFileName(chosen), &progress_);
-    }
+    // the pause holds over the message, so a lost link is shown after it
+    TSession::PollPause pause(session_);
+    const bool ok = LoadLoggerFile(LoggerFileName(chosen), &progress_);
     if (!ok) Prompts().Message(AppCaption(), FileFailure(kTextLoggerReadError), PromptIcon::None);
     RefreshLoggerMenus(true);
   }
@@ -77,7 +73,7 @@ void TMaxVes_Form::N30Click() {
 void TMaxVes_Form::RefreshLoggerMenus(bool reread) {
   if (reread || !loggerKnown_) {
     loggerValid_ = IsLoggerValid();
-    loggerKnown_ = !LinkLost();
+    loggerKnown_ = session_.IsConnected();
   }
   N17->setEnabled(loggerValid_);
   N27->setEnabled(loggerValid_);
@@ -85,7 +81,7 @@ void TMaxVes_Form::RefreshLoggerMenus(bool reread) {
 
 void TMaxVes_Form::OfferLoggerInitialisation() {
   // Only after a connection (its panels are shown): a logger that is not valid records nothing.
-  if (Panel2->isVisible() && !LinkLost() && !IsLoggerValid() &&
+  if (Panel2->isVisible() && session_.IsConnected() && !IsLoggerValid() &&
       Prompts().AskYesNo(kLoggerCaption, kTextInitialiseQuestion, PromptIcon::Warning))
     N16Click();
 }

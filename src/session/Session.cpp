@@ -5,6 +5,11 @@
 
 namespace erm {
 
+namespace {
+// The session whose connection the link tells its losses to: the one that opened the port last.
+TSession* g_linkOwner = nullptr;
+}  // namespace
+
 TSession::TSession(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("Session"));
   timer_ = new QTimer(this);
@@ -13,23 +18,33 @@ TSession::TSession(QObject* parent) : QObject(parent) {
   connect(timer_, &QTimer::timeout, this, [this] { PollOnce(); });
 }
 
-TSession::~TSession() { timer_->stop(); }
+TSession::~TSession() {
+  timer_->stop();
+  ReleaseLink();
+}
 
 ConnectResult TSession::Open(const ConnectOptions& options) {
   StopPoll();
+  // the port search probes ports that may not answer: those failures are no loss of a connection
+  ReleaseLink();
+  connected_ = false;
+  lossPending_ = false;
   const ConnectResult r = OpenInstrumentLink(image_, options);
-  if (r.status == ConnectStatus::Connected) emit Connected(r.portName);
+  if (r.status == ConnectStatus::Connected) {
+    connected_ = true;
+    g_linkOwner = this;
+    SetLinkLostHandler([this] { TransferFailed(); });
+    emit Connected(r.portName);
+  }
   return r;
 }
 
 ImageReadReport TSession::ReadImage(ImageRepairs repairs) {
-  const ImageReadReport report = ReadImageBlocks(image_, progress_, repairs);
-  if (report.linkUp) {
-    emit ImageRead();
-  } else {
-    StopPoll();
-    CloseLink();
-    emit LinkWasLost();
+  ImageReadReport report;
+  {
+    PollPause pause(*this);
+    report = ReadImageBlocks(image_, progress_, repairs);
+    if (report.linkUp) emit ImageRead();
   }
   return report;
 }
@@ -38,7 +53,33 @@ bool TSession::IsConnected() const { return !LinkLost(); }
 
 void TSession::Close() {
   StopPoll();
+  connected_ = false;
+  lossPending_ = false;
+  ReleaseLink();
   CloseLink();
+}
+
+void TSession::ReleaseLink() {
+  if (g_linkOwner != this) return;
+  SetLinkLostHandler({});
+  g_linkOwner = nullptr;
+}
+
+void TSession::TransferFailed() {
+  if (!connected_ || lossPending_) return;
+  lossPending_ = true;
+  // nothing more goes to the dead port: the poll stays off until the next connection
+  StopPoll();
+  if (pauses_ == 0) QMetaObject::invokeMethod(this, [this] { TellLoss(); }, Qt::QueuedConnection);
+}
+
+void TSession::TellLoss() {
+  if (!lossPending_ || pauses_ > 0) return;
+  lossPending_ = false;
+  connected_ = false;
+  StopPoll();
+  CloseLink();
+  emit LinkWasLost();
 }
 
 void TSession::StartPoll() {
@@ -59,8 +100,9 @@ bool TSession::PollOnce() {
   ReadMemory(mem::LiveBlock.addr, image_.Live.raw.data(), mem::LiveBlock.len);
   if (LinkLost()) {
     pollWanted_ = false;  // off until the next connection
-    CloseLink();
-    emit LinkWasLost();
+    // also a loss that an earlier transfer left queued: the tick is the first to tell it
+    if (connected_) lossPending_ = true;
+    TellLoss();
     return false;
   }
   emit LivePolled(image_.Live);
@@ -81,6 +123,7 @@ TSession::PollPause::PollPause(TSession& session) : session_(session) {
 TSession::PollPause::~PollPause() {
   --session_.pauses_;
   session_.ResumePoll();
+  session_.TellLoss();
 }
 
 void TSession::SetCurrentRecord(const TModeRecord& record, int row) {

@@ -3,6 +3,17 @@
 // poll and the load chart editor's flags. The windows get the session in their constructor and learn
 // what happens through its signals; none of them reads another window's widgets. ermctl runs the
 // same session without windows. Qt Core only.
+//
+// A lost link is told in one place. Whichever window or core function made the transfer that failed
+// (the link sets LinkLost after its last attempt and tells the session), the session emits
+// LinkWasLost once per connection, after closing the link and stopping the poll:
+//   - while a PollPause is held, when the last pause ends. A command therefore holds its pause over
+//     its transfers and over its own message ("Save Error !!!"), so the engineer reads what failed
+//     first and then sees the window lose the connection;
+//   - with no pause held (a dialog's write, the clock), queued to the event loop, so the command that
+//     made the transfer has returned first; a pause taken meanwhile defers it to that pause's end;
+//   - a poll tick that fails tells it at once: the tick is its own command and says nothing itself.
+// Nobody needs to ask LinkLost() after a call to find out whether to show the lost link.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -32,12 +43,14 @@ class TSession : public QObject {
   // ---- connection ---------------------------------------------------------------------------------
   // USB restart, port search and signature check (OpenInstrumentLink) into the image.
   ConnectResult Open(const ConnectOptions& options);
-  // The configuration blocks into the image (ReadImageBlocks) with the main progress bar. Emits
-  // ImageRead when the link stayed up, LinkWasLost (after closing the link) when it did not.
+  // The configuration blocks into the image (ReadImageBlocks) with the main progress bar, the poll
+  // paused. Emits ImageRead when the link stayed up; when it did not, LinkWasLost follows by the rule
+  // above (before ReadImage returns unless the caller holds a pause of its own).
   ImageReadReport ReadImage(ImageRepairs repairs);
   // The link is open and no access has failed twice since the connection.
   bool IsConnected() const;
-  // Closes the link as a lost link does, without the signal (closing the program).
+  // Closes the link as a lost link does, without the signal (closing the program); a loss not yet
+  // told is dropped.
   void Close();
 
   // ---- the live poll ------------------------------------------------------------------------------
@@ -46,14 +59,15 @@ class TSession : public QObject {
   void StartPoll();
   void StopPoll();
   bool PollRunning() const;
-  // One tick: reads TLiveBlock into the image; emits LivePolled or, when the link is gone,
-  // closes it and emits LinkWasLost. False when the link is gone.
+  // One tick: reads TLiveBlock into the image; emits LivePolled or, when the link is gone, tells the
+  // loss (LinkWasLost, at once unless a pause is held). False when the link is gone.
   bool PollOnce();
   int PollTicks() const { return pollTicks_; }
   QTimer* PollTimer() const { return timer_; }
 
   // Stops the poll for its lifetime and restarts it at the end when it ran before and the link is
-  // still up. The one way a transfer keeps the poll out of its way; pauses nest.
+  // still up. The one way a transfer keeps the poll out of its way; pauses nest. The end of the last
+  // pause tells a loss that happened under it (LinkWasLost).
   class PollPause {
    public:
     explicit PollPause(TSession& session);
@@ -84,6 +98,7 @@ class TSession : public QObject {
   void Connected(const QString& portName);
   void ImageRead();
   void LivePolled(const TLiveBlock& live);
+  // The connection is over: the link is closed and the poll stopped. Once per connection.
   void LinkWasLost();
   void CurrentRecordChanged(const TModeRecord& record, int row);
   // The engineer typed into the editor's grid (the outreach dialog closes).
@@ -95,6 +110,9 @@ class TSession : public QObject {
 
  private:
   void ResumePoll();
+  void TransferFailed();  // the link's handler: a loss to tell
+  void TellLoss();        // emits LinkWasLost for a loss to tell once no pause is held
+  void ReleaseLink();     // stops listening to the link
 
   TDeviceImage image_;
   IProgress* progress_ = nullptr;
@@ -102,6 +120,8 @@ class TSession : public QObject {
   int pollTicks_ = 0;
   int pauses_ = 0;
   bool pollWanted_ = false;  // the poll runs or runs again when the last pause ends
+  bool connected_ = false;   // Open connected and no loss was told since
+  bool lossPending_ = false; // a transfer failed; LinkWasLost not emitted yet
   TModeRecord currentRecord_;
   int currentRow_ = -1;
 };

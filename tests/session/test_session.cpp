@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Fields.h"
+#include "link/Port.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "session/Session.h"
@@ -19,14 +20,18 @@ template <class... Args>
 struct Spy {
   template <class Obj, class Sig>
   Spy(Obj* o, Sig sig) {
-    QObject::connect(o, sig, o, [this](Args... a) {
+    connection = QObject::connect(o, sig, o, [this](Args... a) {
       ++n;
       last = std::make_tuple(a...);
     });
   }
+  ~Spy() { QObject::disconnect(connection); }  // a spy on the stack may go before the session
+  Spy(const Spy&) = delete;
+  Spy& operator=(const Spy&) = delete;
   int count() const { return n; }
   int n = 0;
   std::tuple<std::decay_t<Args>...> last;
+  QMetaObject::Connection connection;
 };
 
 class Session : public ::testing::Test {
@@ -112,6 +117,113 @@ TEST_F(Session, ALostLinkClosesTheLinkAndIsSignalledOnce) {
   EXPECT_EQ(lost.count(), 1);
   EXPECT_FALSE(session.PollRunning());
   EXPECT_FALSE(session.IsConnected());
+}
+
+// The loss of a transfer made under a pause is told when the last pause ends: after whatever the
+// command does before it lets go (its message), once however many transfers fail, and with the link
+// closed and the poll off by then.
+TEST_F(Session, ALossUnderAPauseIsToldOnceWhenTheLastPauseEnds) {
+  Connect();
+  session.StartPoll();
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  bool closedWhenTold = false;
+  QObject::connect(&session, &TSession::LinkWasLost, [&] { closedWhenTold = !PortIsOpen() && !session.PollRunning(); });
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  {
+    TSession::PollPause outer(session);
+    {
+      TSession::PollPause inner(session);
+      instrument.AddFault(unplug);
+      uint8_t b[4] = {};
+      EXPECT_FALSE(ReadMemory(mem::Probe.addr, b, 1));
+      EXPECT_FALSE(WriteMemory(mem::DataVersion.addr, b, 4));  // fails at once: no second loss
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost.count(), 0) << "told while the command still holds its pause";
+  }
+  EXPECT_EQ(lost.count(), 1);
+  EXPECT_TRUE(closedWhenTold);
+  QCoreApplication::processEvents();
+  { TSession::PollPause again(session); }
+  EXPECT_FALSE(session.PollOnce());
+  EXPECT_EQ(lost.count(), 1);
+  EXPECT_FALSE(session.PollRunning());
+}
+
+// A transfer made without a pause (a dialog's write between two ticks) is told from the event loop,
+// after the call that made it has returned; a pause taken before that moves it to the pause's end.
+TEST_F(Session, ALossWithoutAPauseIsToldFromTheEventLoop) {
+  Connect();
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  instrument.AddFault(unplug);
+  uint8_t b = 0;
+  EXPECT_FALSE(WriteMemory(mem::Probe.addr, &b, 1));
+  EXPECT_EQ(lost.count(), 0);
+  {
+    TSession::PollPause pause(session);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost.count(), 0);
+  }
+  EXPECT_EQ(lost.count(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 1);
+  EXPECT_FALSE(PortIsOpen());
+
+  // the queued way alone, on the cable plugged in again
+  instrument.Stop();
+  instrument.ClearFaults();
+  ASSERT_TRUE(instrument.Start());
+  options.namedPorts = {instrument.PortName()};
+  Connect();
+  instrument.AddFault(unplug);
+  EXPECT_FALSE(WriteMemory(mem::Probe.addr, &b, 1));
+  EXPECT_EQ(lost.count(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 2) << "each connection tells its own loss";
+}
+
+// Failures that are no loss of a connection say nothing: the port search's probes of a line that
+// does not answer, and a loss the program dropped by closing the link itself.
+TEST_F(Session, OnlyAConnectionThatWasMadeIsLost) {
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  Connect();
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  instrument.AddFault(unplug);
+  uint8_t b = 0;
+  EXPECT_FALSE(ReadMemory(mem::Probe.addr, &b, 1));
+  session.Close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 0);
+
+  instrument.Stop();
+  instrument.ClearFaults();
+  vi::FaultRule silent;
+  silent.kind = vi::FaultKind::NoReply;
+  instrument.AddFault(silent);
+  ASSERT_TRUE(instrument.Start());
+  options.namedPorts = {instrument.PortName()};
+  EXPECT_EQ(session.Open(options).status, ConnectStatus::NotFound);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 0);
+}
+
+// Reading the image at a connection pauses the poll itself, so a loss half-way is told before the
+// read returns unless the caller holds a pause of its own.
+TEST_F(Session, AnImageReadCutHalfWayIsToldBeforeItReturns) {
+  ASSERT_EQ(session.Open(options).status, ConnectStatus::Connected);
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  Spy<> read(&session, &TSession::ImageRead);
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  unplug.addrLo = unplug.addrHi = mem::ModeTable.addr + 560;
+  instrument.AddFault(unplug);
+  EXPECT_FALSE(session.ReadImage(ImageRepairs::ImageOnly).linkUp);
+  EXPECT_EQ(lost.count(), 1);
+  EXPECT_EQ(read.count(), 0);
 }
 
 TEST_F(Session, TheCurrentRecordReachesItsListeners) {

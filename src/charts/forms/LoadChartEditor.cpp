@@ -525,7 +525,7 @@ void LoadChartEditor::Button1Click() {
 void LoadChartEditor::Button2Click() {
   if (!prompts_.AskYesNo(kChartTableCaption, kLoadQuestion, PromptIcon::Question)) return;
   ClearGrid(false);
-  // A read that loses the link has been reported when it returns and stops the poll for good.
+  // A read that loses the link is told when the pause ends; the poll then stays off.
   TSession::PollPause pause(session_);
   emit ReloadRequested();
 }
@@ -563,14 +563,14 @@ void LoadChartEditor::Button3Click() {
   w_.check->setEnabled(false);
 }
 
-// The name and the table are each written with the poll paused; the check between them runs with the
-// poll, as "ПРОВЕРИТЬ" does.
+// The whole apply runs with the poll paused: a write cut by a lost link ends the apply there, and the
+// lost link is shown when it returns. Nothing of an unfinished write counts as written.
 void LoadChartEditor::Button4Click() {
   TDeviceImage& image = session_.Image();
+  TSession::PollPause pause(session_);
   if (session_.NameChanged) {
-    TSession::PollPause pause(session_);
     image.SetCraneNameText(w_.craneName->text());
-    WriteCraneName(image, session_.MainProgress());
+    if (!WriteCraneName(image, session_.MainProgress())) return;
   }
   w_.apply->setEnabled(false);
   w_.check->setEnabled(false);
@@ -584,18 +584,15 @@ void LoadChartEditor::Button4Click() {
   w_.check->setEnabled(false);
   w_.apply->setEnabled(false);
   uint8_t lastMode = 0xFF;  // no record written: no mode to show
-  {
-    TSession::PollPause pause(session_);
-    TModeTable& table = image.ModeTable;
-    table.RecordCount = uint8_t(ValidCount);
-    table.MaxModeNo = MaxMode;
-    for (int k = 0; k < ValidCount; ++k) {
-      table.Records[size_t(k)] = ParseRow(k + kFirstDataRow);
-      lastMode = table.Records[size_t(k)].ModeNo;
-    }
-    WriteModeTable(image, session_.MainProgress());
-    prompts_.Beep();
+  TModeTable& table = image.ModeTable;
+  table.RecordCount = uint8_t(ValidCount);
+  table.MaxModeNo = MaxMode;
+  for (int k = 0; k < ValidCount; ++k) {
+    table.Records[size_t(k)] = ParseRow(k + kFirstDataRow);
+    lastMode = table.Records[size_t(k)].ModeNo;
   }
+  if (!WriteModeTable(image, session_.MainProgress())) return;
+  prompts_.Beep();
   plot_.ForceLiveRedraw();  // the live curve is drawn from the new table at the next tick
   session_.Modified = false;
   session_.NameChanged = false;

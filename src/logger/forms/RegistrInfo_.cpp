@@ -291,7 +291,7 @@ void TRegInfo_Form::Button2Click() { close(); }
 void TRegInfo_Form::FormClose() {
   Timer1->stop();
   // With the link lost there is nothing to apply to; the main window says the link is gone.
-  if (Modified && !LinkLost() &&
+  if (Modified && session_.IsConnected() &&
       prompts_.AskYesNo(kRegInfoCloseCaption, kRegInfoCloseQuestion, PromptIcon::Question))
     Button1Click();
 }

@@ -17,19 +17,18 @@ QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& promp
                                               QWidget* parent) {
   TAdjustmentArea area;
   TAreaSource source;
-  ProtocolReadStatus status;
   {
+    // the pause holds over the message, so the main window shows a lost link after it
     TSession::PollPause pause(session);
-    status = ReadProtocolFromInstrument(area, source, progress);
-  }
-  switch (status) {
-    case ProtocolReadStatus::Ok: break;
-    case ProtocolReadStatus::LinkLost:
-      prompts.Message(AppCaption(), QStringLiteral("Нет связи с прибором!"), PromptIcon::Error);
-      return nullptr;
-    case ProtocolReadStatus::VersionMismatch:
-      prompts.Message(AppCaption(), kStatusVersionMismatch, PromptIcon::Error);
-      return nullptr;
+    switch (ReadProtocolFromInstrument(area, source, progress)) {
+      case ProtocolReadStatus::Ok: break;
+      case ProtocolReadStatus::LinkLost:
+        prompts.Message(AppCaption(), kStatusLinkLost, PromptIcon::Error);
+        return nullptr;
+      case ProtocolReadStatus::VersionMismatch:
+        prompts.Message(AppCaption(), kStatusVersionMismatch, PromptIcon::Error);
+        return nullptr;
+    }
   }
   const TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
   // the printer lives as long as the dialog's connection that paints on it
