@@ -2,7 +2,7 @@
 // field writes, against the virtual instrument on a pty.
 #include <gtest/gtest.h>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "calib/AdjustmentTable.h"
 #include "link/MemoryMap.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "calib/LengthMethod.h"
 #include "link/MemoryMap.h"

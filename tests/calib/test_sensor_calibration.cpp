@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "calib/SensorCalibration.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "charts/ModeTable.h"
 #include "link/MemoryMap.h"

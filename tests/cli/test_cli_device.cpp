@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "InstrumentFixture.h"
 #include "SmallDisk.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/DeviceImage.h"
@@ -66,12 +67,12 @@ CliResult RunErmctlOnTerminal(const QStringList& args, const QByteArray& typed) 
   return r;
 }
 
-class CliDevice : public ::testing::Test {
+class CliDevice : public erm::test::VirtualInstrumentTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    vi.SetModelRunning(false);
-    ASSERT_TRUE(vi.Start());
+    VirtualInstrumentTest::SetUp();
+    if (HasFatalFailure()) return;
     port = vi.PortName();
     vi.Poke(mem::DataVersion.addr, Le32(erm::kDataVersionCurrent));
   }
@@ -91,7 +92,6 @@ class CliDevice : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  VirtualInstrument vi{"telescopic"};
   QString port;
 };
 

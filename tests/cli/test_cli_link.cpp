@@ -9,20 +9,19 @@
 #include <sys/stat.h>
 
 #include "CliRun.h"
+#include "InstrumentFixture.h"
 #include "instrument/VirtualInstrument.h"
 
 using erm::vi::FaultKind;
 using erm::vi::FaultRule;
 using erm::vi::VirtualInstrument;
 
-class CliLink : public ::testing::Test {
+class CliLink : public erm::test::VirtualInstrumentTest {
  protected:
   void SetUp() override {
-    vi.SetModelRunning(false);
-    ASSERT_TRUE(vi.Start());
+    VirtualInstrumentTest::SetUp();
     port = vi.PortName();
   }
-  VirtualInstrument vi{"telescopic"};
   QString port;
 };
 

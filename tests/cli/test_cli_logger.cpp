@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "CliRun.h"
+#include "InstrumentFixture.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/DeviceImage.h"
 #include "link/Encodings.h"
@@ -28,12 +29,12 @@ QByteArray Fixture(const QString& name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class CliLogger : public ::testing::Test {
+class CliLogger : public erm::test::VirtualInstrumentTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    vi.SetModelRunning(false);
-    ASSERT_TRUE(vi.Start());
+    VirtualInstrumentTest::SetUp();
+    if (HasFatalFailure()) return;
     // the golden mechanism report ends at this instrument time
     vi.Poke(mem::LiveBlock.addr + erm::live::Clock,
             Le32(erm::PackDateTime(QDateTime(QDate(2024, 5, 17), QTime(11, 20, 5)))));
@@ -46,7 +47,6 @@ class CliLogger : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  erm::vi::VirtualInstrument vi{"telescopic"};
 };
 
 TEST_F(CliLogger, ReportsPrintTheWindowsTextsAndWriteNothing) {

@@ -19,6 +19,7 @@
 
 #include "ScriptedPrompts.h"
 #include "WaitUntil.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
@@ -30,66 +31,6 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace erm::test {
-
-// One request frame as the instrument received it.
-struct Frame {
-  bool write = false;
-  uint32_t addr = 0;
-  uint32_t n = 0;
-  QByteArray data;   // write frames only
-  qint64 timeUs = 0;
-  QByteArray bytes;  // the whole frame as it came over the line
-};
-
-inline bool operator==(const Frame& a, const Frame& b) {
-  return a.write == b.write && a.addr == b.addr && a.n == b.n;
-}
-inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
-  return os << (f.write ? "W " : "R ") << std::hex << "0x" << f.addr << std::dec << " " << f.n;
-}
-inline Frame R(uint32_t addr, uint32_t n) { return {false, addr, n, {}, 0, {}}; }
-inline Frame W(uint32_t addr, uint32_t n) { return {true, addr, n, {}, 0, {}}; }
-
-// A read of the live block: the poll's, in whichever chunk.
-inline bool IsPoll(const Frame& f) {
-  return !f.write && f.addr >= mem::LiveBlock.addr && f.addr < mem::LiveBlock.end();
-}
-
-// The request frames the instrument received, in order (the one decoder of the wire log).
-inline QList<Frame> DecodeFrames(const vi::VirtualInstrument& instrument) {
-  QList<Frame> out;
-  for (const vi::WireEvent& e : instrument.WireLog()) {
-    if (e.kind != vi::WireEvent::Received) continue;
-    vi::Request req;
-    const auto* p = reinterpret_cast<const uint8_t*>(e.bytes.constData());
-    if (vi::ScanRequest(p, size_t(e.bytes.size()), req) != vi::Scan::Frame) continue;
-    Frame f{req.write, req.addr, req.n, {}, e.timeUs, e.bytes};
-    if (req.write) f.data = QByteArray(reinterpret_cast<const char*>(req.data), req.n);
-    out.append(f);
-  }
-  return out;
-}
-
-// Consecutive frames of one transfer (same kind, each starting where the last ended) as one entry;
-// the live poll's frames are left out, so a transfer that let ticks run between its chunks stays one.
-inline QList<Frame> Transfers(const QList<Frame>& frames) {
-  QList<Frame> out;
-  uint32_t lastFrame = 0;
-  for (const Frame& f : frames) {
-    if (IsPoll(f)) continue;
-    const bool continues = !out.isEmpty() && out.back().write == f.write &&
-                           out.back().addr + out.back().n == f.addr && lastFrame == kChunkSize;
-    lastFrame = f.n;
-    if (continues) {
-      out.back().n += f.n;
-      out.back().data += f.data;
-      out.back().bytes += f.bytes;
-      continue;
-    }
-    out.append(f);
-  }
-  return out;
-}
 
 class FormTest : public ::testing::Test {
  protected:
@@ -110,9 +51,8 @@ class FormTest : public ::testing::Test {
       ADD_FAILURE() << "no instrument profile " << profile.toStdString();
       return false;
     }
-    vi->SetModelRunning(false);
     vi->Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {0xFF});
-    if (!vi->Start()) {
+    if (!StartFrozen(*vi)) {
       ADD_FAILURE() << "the virtual instrument did not start";
       return false;
     }

@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "link/MemoryMap.h"
 #include "session/Connection.h"
 
@@ -54,12 +54,8 @@ TEST_F(InProcessLine, AFaultyReplyIsRetriedAndAPulledCableFailsFast) {
 
 TEST_F(InProcessLine, TheConnectionFindsTheInstrumentOnIt) {
   CloseLink();
-  ConnectOptions options;
-  options.restartUsb = false;
-  options.namedPorts = {vi.PortName()};
-  options.onlyNamed = true;
   TDeviceImage image;
-  const ConnectResult r = OpenInstrumentLink(image, options);
+  const ConnectResult r = OpenInstrumentLink(image, OnlyPortOf(vi));
   EXPECT_EQ(r.status, ConnectStatus::Connected);
   EXPECT_EQ(r.portName, vi.PortName());
   EXPECT_TRUE(ReadImageBlocks(image, nullptr, ImageRepairs::ImageOnly).linkUp);

@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "link/Bytes.h"
 #include "link/Crc8.h"
 #include "link/MemoryMap.h"

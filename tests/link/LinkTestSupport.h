@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the link tests: a virtual instrument with the real port opened on its pty, a bare
-// pty whose master side the test drives by hand, and a progress sink that records what it was told.
+// The link tests' own piece: a bare pty whose master side the test drives by hand. The instrument
+// fixtures every folder shares are in tests/common/InstrumentFixture.h.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -16,14 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "instrument/VirtualInstrument.h"
-#include "link/Port.h"
-#include "link/Protocol.h"
+#include "InstrumentFixture.h"
 
 namespace erm::test {
 
-inline QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 inline QByteArray Bytes(const uint8_t* p, size_t n) { return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)); }
+
 
 // A pty nobody serves: the test writes to and reads from its master side itself.
 class RawPty {
@@ -76,49 +74,6 @@ class RawPty {
   int master_ = -1;
   int hold_ = -1;
   std::string path_;
-};
-
-class RecordingProgress : public IProgress {
- public:
-  void SetPosition(int p) override { positions.push_back(p); }
-  void ProcessEvents() override {
-    ++events;
-    if (onEvents) onEvents();
-  }
-  void SetVisible(bool v) override { visible.push_back(v); }
-  void SetBytes(uint32_t done, uint32_t total) override { bytes.push_back({done, total}); }
-  std::vector<int> positions;
-  std::vector<std::pair<uint32_t, uint32_t>> bytes;  // done, total
-  std::vector<bool> visible;
-  int events = 0;
-  std::function<void()> onEvents;
-};
-
-// The virtual instrument, frozen, with the link's port open on it and LinkLost clear.
-class InstrumentTest : public ::testing::Test {
- protected:
-  // The line the instrument serves on: a pty here, an in-process line in the tests of that path.
-  virtual bool StartInstrument() { return vi.Start(); }
-  void SetUp() override {
-    ASSERT_TRUE(StartInstrument());
-    vi.SetModelRunning(false);
-    CloseLink();
-    ASSERT_TRUE(OpenPort(vi.PortName(), 19200)) << LastOpenErrorText().toStdString();
-    SetLinkLost(false);
-    vi.ClearWireLog();
-  }
-  void TearDown() override {
-    CloseLink();
-    vi.Stop();
-  }
-  // Addresses of the request frames the instrument received, in order.
-  std::vector<uint32_t> FrameAddresses() const {
-    std::vector<uint32_t> out;
-    for (const QByteArray& f : vi.ReceivedFrames())
-      out.push_back(uint8_t(f[1]) | (uint8_t(f[2]) << 8) | (uint32_t(uint8_t(f[3])) << 16));
-    return out;
-  }
-  vi::VirtualInstrument vi;
 };
 
 }  // namespace erm::test

@@ -1,60 +1,28 @@
 #pragma once
-// Logger tests: the virtual instrument with the link open on it (as for the link tests), its frames
-// as (kind, address, length, data), and the golden files of tests/fixtures/logger.
+// Logger tests: the virtual instrument with the link open on it (InstrumentTest), its frames as
+// (kind, address, length, data), and the golden files of tests/fixtures/logger.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <cstdlib>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "link/Bytes.h"
 #include "link/Crc8.h"
 #include "logger/LoggerRecords.h"
 
 namespace erm::test {
 
-struct WireFrame {
-  bool write = false;
-  uint32_t addr = 0;
-  uint32_t n = 0;
-  QByteArray data;
-  bool operator==(const WireFrame& o) const { return write == o.write && addr == o.addr && n == o.n; }
-};
-inline std::ostream& operator<<(std::ostream& os, const WireFrame& f) {
-  return os << (f.write ? "W 0x" : "R 0x") << std::hex << f.addr << std::dec << " " << f.n;
-}
-
+// The logger tests' names for the frames of the common decoder, the live block's reads kept in.
+using WireFrame = Frame;
 inline std::vector<WireFrame> WireFrames(const vi::VirtualInstrument& vi) {
-  std::vector<WireFrame> out;
-  for (const QByteArray& f : vi.ReceivedFrames()) {
-    WireFrame w;
-    w.write = (uint8_t(f[0]) & 0xC0) == 0xC0;
-    w.n = uint8_t(f[0]) & 0x3F;
-    w.addr = uint8_t(f[1]) | (uint8_t(f[2]) << 8) | (uint32_t(uint8_t(f[3])) << 16);
-    if (w.write) w.data = f.mid(4, qsizetype(w.n));
-    out.push_back(w);
-  }
-  return out;
+  const QList<Frame> frames = DecodeFrames(vi);
+  return {frames.begin(), frames.end()};
 }
-
-// The frames of one transfer joined (each continues a full frame of the same kind): (kind, first
-// address, total length, data).
 inline std::vector<WireFrame> WireTransfers(const vi::VirtualInstrument& vi) {
-  std::vector<WireFrame> out;
-  uint32_t last = 0;
-  for (const WireFrame& f : WireFrames(vi)) {
-    const bool continues = !out.empty() && out.back().write == f.write &&
-                           out.back().addr + out.back().n == f.addr && last == kChunkSize;
-    last = f.n;
-    if (continues) {
-      out.back().n += f.n;
-      out.back().data += f.data;
-    } else {
-      out.push_back(f);
-    }
-  }
-  return out;
+  const QList<Frame> transfers = Transfers(DecodeFrames(vi), /*withPoll=*/true);
+  return {transfers.begin(), transfers.end()};
 }
 
 inline QString FixturePath(const QString& name) { return QStringLiteral(ERM_FIXTURES_DIR "/logger/") + name; }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "CliRun.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Bytes.h"
@@ -178,8 +179,7 @@ TEST_F(ProtocolCli, RefusedFilesAndUsageErrorsWriteNoPdf) {
 
 TEST_F(ProtocolCli, TheConnectedInstrumentsProtocolShowsItsClock) {
   vi::VirtualInstrument vi(QStringLiteral("telescopic"));
-  vi.SetModelRunning(false);
-  ASSERT_TRUE(vi.Start());
+  ASSERT_TRUE(StartFrozen(vi));
   const uint32_t clock = PackDateTime(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 41)));
   QByteArray le(4, 0);
   PutU32(Bytes(reinterpret_cast<uint8_t*>(le.data()), 4), 0, clock);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "CliRun.h"
+#include "InstrumentFixture.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Bytes.h"
 #include "link/MemoryMap.h"
@@ -180,8 +181,7 @@ TEST_F(RecordCli, DiffNamesTheOneChangedFieldOfEveryRecordKind) {
 
 TEST_F(RecordCli, DiffComparesTheConnectedInstrumentWithABackup) {
   vi::VirtualInstrument vi("telescopic");
-  vi.SetModelRunning(false);
-  ASSERT_TRUE(vi.Start());
+  ASSERT_TRUE(StartFrozen(vi));
   const QString file = Backup("same.fjp");
   CliResult r = RunErmctl({"--port", vi.PortName(), "diff", file});
   EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();

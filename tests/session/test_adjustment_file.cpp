@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
@@ -31,22 +32,21 @@ TEST(AdjustmentFileName, AppendsTheExtensionUnlessContainedCaseSensitive) {
   EXPECT_EQ(AdjustmentFileName("/tmp/x.fjpeg"), "/tmp/x.fjpeg");
 }
 
-class AdjustmentFile : public ::testing::Test {
+class AdjustmentFile : public VirtualInstrumentTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    instrument.SetModelRunning(false);
-    ASSERT_TRUE(instrument.Start());
-    instrument.Poke(mem::DataVersion.addr, Le32(kDataVersionCurrent));
-    ConnectOptions o;
-    o.restartUsb = false;
-    o.namedPorts = {instrument.PortName()};
-    o.onlyNamed = true;
-    ASSERT_EQ(OpenInstrumentLink(image, o).status, ConnectStatus::Connected);
+    VirtualInstrumentTest::SetUp();
+    if (HasFatalFailure()) return;
+    vi.Poke(mem::DataVersion.addr, Le32(kDataVersionCurrent));
+    ASSERT_EQ(OpenInstrumentLink(image, OnlyPortOf(vi)).status, ConnectStatus::Connected);
     ASSERT_TRUE(ReadImageBlocks(image, nullptr, ImageRepairs::ImageOnly).linkUp);
-    instrument.ClearWireLog();
+    vi.ClearWireLog();
   }
-  void TearDown() override { CloseLink(); }
+  void TearDown() override {
+    CloseLink();
+    VirtualInstrumentTest::TearDown();
+  }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString WriteFile(const QString& name, const QByteArray& bytes) const {
@@ -76,7 +76,7 @@ class AdjustmentFile : public ::testing::Test {
     return b;
   }
   TAdjustmentTable InstrumentTable() const {
-    const QByteArray b = instrument.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len);
+    const QByteArray b = vi.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len);
     return TAdjustmentTable::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())));
   }
   static constexpr qsizetype kCountAt = mem::ModeRecordCount.addr - mem::DataVersion.addr;
@@ -100,7 +100,6 @@ class AdjustmentFile : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  vi::VirtualInstrument instrument{"telescopic"};
   TDeviceImage image;
 };
 
@@ -110,10 +109,10 @@ TEST_F(AdjustmentFile, SaveWritesTheWholeAreaInPiecesOf64Bytes) {
   EXPECT_EQ(r.fileName, Path("backup.fjp"));
   QFile f(r.fileName);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), instrument.Peek(mem::DataVersion.addr, kSaveLen));
+  EXPECT_EQ(f.readAll(), vi.Peek(mem::DataVersion.addr, kSaveLen));
   QList<QByteArray> want;
   for (uint32_t off = 0; off < kSaveLen; off += 64) ExpectRead(want, 0x7000 + off, std::min(64u, kSaveLen - off));
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
 }
 
 TEST_F(AdjustmentFile, FailedSaveSaysSoAndKeepsTheOlderFile) {
@@ -121,7 +120,7 @@ TEST_F(AdjustmentFile, FailedSaveSaysSoAndKeepsTheOlderFile) {
   FaultRule rule;
   rule.kind = FaultKind::NoReply;
   rule.addrLo = rule.addrHi = 0x7000 + 9 * 64;
-  instrument.AddFault(rule);
+  vi.AddFault(rule);
   const SaveAdjustmentResult r = SaveAdjustmentFile(Path("backup"), nullptr);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Save Error !!!");
@@ -161,25 +160,25 @@ TEST_F(AdjustmentFile, CheckAcceptsTwoVersionsAndRefusesTheRest) {
   const AdjustmentFileCheck missing = CheckAdjustmentFile(Path("missing.fjp"));
   EXPECT_EQ(missing.status, AdjustmentFileStatus::Unreadable);
   EXPECT_TRUE(missing.message.contains("missing.fjp"));
-  EXPECT_TRUE(instrument.ReceivedFrames().isEmpty());
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
 }
 
 TEST_F(AdjustmentFile, RestoreOfACurrentFileWritesInTheFixedOrderAfterAPause) {
   const QByteArray file = MakeImage(kDataVersionCurrent);
-  const QByteArray tailBefore = instrument.Peek(0x7000 + kRestoreLen, kSaveLen - kRestoreLen);
+  const QByteArray tailBefore = vi.Peek(0x7000 + kRestoreLen, kSaveLen - kRestoreLen);
   const RestoreAdjustmentResult r = RestoreAdjustmentFile(WriteFile("a.fjp", file), image, nullptr);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
   EXPECT_FALSE(r.converted);
   EXPECT_EQ(r.versionAfter, kDataVersionCurrent);
   QList<QByteArray> want = RestoreFrames(file);
   ExpectCount(want, file);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
-  EXPECT_EQ(instrument.Peek(0x7000, kRestoreLen), file.left(kRestoreLen));
-  EXPECT_EQ(instrument.Peek(0x7000 + kRestoreLen, kSaveLen - kRestoreLen), tailBefore);
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(vi.Peek(0x7000, kRestoreLen), file.left(kRestoreLen));
+  EXPECT_EQ(vi.Peek(0x7000 + kRestoreLen, kSaveLen - kRestoreLen), tailBefore);
 
   // the record count goes to 0 at least 300 ms before the area is rewritten
   qint64 countWritten = -1, nextFrame = -1;
-  for (const vi::WireEvent& e : instrument.WireLog()) {
+  for (const vi::WireEvent& e : vi.WireLog()) {
     if (e.kind != vi::WireEvent::Received) continue;
     if (countWritten < 0) countWritten = e.timeUs;
     else if (nextFrame < 0) nextFrame = e.timeUs;
@@ -211,8 +210,8 @@ TEST_F(AdjustmentFile, OldFileIntoACurrentInstrumentConvertsEveryForceZeroWithTh
   ExpectWrite(want, mem::AdjustmentTable.addr, converted);
   ExpectWrite(want, mem::DataVersion.addr, Le32(kDataVersionCurrent));
   ExpectCount(want, file);  // the modes become valid only over the converted table
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
-  EXPECT_EQ(instrument.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(vi.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
 }
 
 TEST(ForceConversionRule, OnlyOldFilesIntoCurrentLayoutInstruments) {
@@ -230,8 +229,8 @@ TEST_F(AdjustmentFile, OldFileIntoAnOldInstrumentStaysUnconverted) {
   EXPECT_FALSE(r.converted);
   QList<QByteArray> want = RestoreFrames(file);
   ExpectCount(want, file);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
-  EXPECT_EQ(instrument.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len),
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(vi.Peek(mem::AdjustmentTable.addr, mem::AdjustmentTable.len),
             file.mid(4, mem::AdjustmentTable.len));
 }
 
@@ -242,7 +241,7 @@ TEST_F(AdjustmentFile, RefusedFilesWriteNothing) {
     EXPECT_FALSE(r.message.isEmpty());
   }
   EXPECT_FALSE(RestoreAdjustmentFile(Path("missing.fjp"), image, nullptr).ok);
-  EXPECT_TRUE(instrument.ReceivedFrames().isEmpty());
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
 }
 
 // The link is cut (the cable pulled) at each stage of the writes: the instrument never holds a valid
@@ -263,25 +262,21 @@ TEST_F(AdjustmentFile, RestoreCutAtAnyStageLeavesCountZeroAndSaysTheAdjustmentIs
   const QString path = WriteFile("a.fjp", file);
   for (const Stage& st : stages) {
     SCOPED_TRACE(st.name);
-    instrument.Stop();
-    ASSERT_TRUE(instrument.Start());
+    vi.Stop();
+    ASSERT_TRUE(vi.Start());
     CloseLink();
-    ConnectOptions o;
-    o.restartUsb = false;
-    o.namedPorts = {instrument.PortName()};
-    o.onlyNamed = true;
-    ASSERT_EQ(OpenInstrumentLink(image, o).status, ConnectStatus::Connected);
-    instrument.Poke(mem::ModeRecordCount.addr, {3});
-    const QByteArray before = instrument.Peek(0x7000, kRestoreLen);
-    instrument.ClearFaults();
-    instrument.AddFault(FaultRule{FaultKind::Unplug, FrameKind::Write, st.addr, st.addr, st.skip, 1});
+    ASSERT_EQ(OpenInstrumentLink(image, OnlyPortOf(vi)).status, ConnectStatus::Connected);
+    vi.Poke(mem::ModeRecordCount.addr, {3});
+    const QByteArray before = vi.Peek(0x7000, kRestoreLen);
+    vi.ClearFaults();
+    vi.AddFault(FaultRule{FaultKind::Unplug, FrameKind::Write, st.addr, st.addr, st.skip, 1});
     const RestoreAdjustmentResult r = RestoreAdjustmentFile(path, image, nullptr);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(LinkLost());
     EXPECT_EQ(r.message, QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\n"
                                         "Юстировка в приборе загружена не полностью: у прибора нет действующего "
                                         "режима, пока загрузка юстировки не будет выполнена успешно."));
-    const QByteArray after = instrument.Peek(0x7000, kRestoreLen);
+    const QByteArray after = vi.Peek(0x7000, kRestoreLen);
     EXPECT_EQ(after[kCountAt], 0);
     const qsizetype newBytes = std::min<qsizetype>(st.newPieces * 56, kRestoreLen);
     EXPECT_EQ(after.left(newBytes), AreaWithoutCount(file).left(newBytes));

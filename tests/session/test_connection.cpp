@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Clock.h"
@@ -19,24 +20,21 @@ using vi::FaultKind;
 using vi::FaultRule;
 using vi::FrameKind;
 
-class Connection : public ::testing::Test {
+class Connection : public VirtualInstrumentTest {
  protected:
   void SetUp() override {
-    instrument.SetModelRunning(false);
-    ASSERT_TRUE(instrument.Start());
-    options.restartUsb = false;
-    options.namedPorts = {instrument.PortName()};
-    options.onlyNamed = true;
+    VirtualInstrumentTest::SetUp();
+    options = OnlyPortOf(vi);
     SetFixedClock(QDateTime(QDate(2009, 3, 7), QTime(14, 5, 9)));
   }
   void TearDown() override {
     CloseLink();
     SetFixedClock(std::nullopt);
+    VirtualInstrumentTest::TearDown();
   }
-  void SetSignature(uint32_t v) { instrument.Poke(mem::DataVersion.addr, Le32(v)); }
+  void SetSignature(uint32_t v) { vi.Poke(mem::DataVersion.addr, Le32(v)); }
   ConnectResult Connect() { return OpenInstrumentLink(image, options); }
 
-  vi::VirtualInstrument instrument{"telescopic"};
   ConnectOptions options;
   TDeviceImage image;
 };
@@ -48,14 +46,14 @@ TEST_F(Connection, AcceptedSignaturesConnectAndEndWithTheCurrentSignature) {
     SetSignature(v);
     const ConnectResult r = Connect();
     ASSERT_EQ(r.status, ConnectStatus::Connected);
-    EXPECT_EQ(r.portName, instrument.PortName());
+    EXPECT_EQ(r.portName, vi.PortName());
     EXPECT_TRUE(r.versionRead);
     EXPECT_EQ(r.version, v);
     EXPECT_EQ(image.DataVersion, v);
     EXPECT_FALSE(LinkLost());
     ASSERT_TRUE(ReadImageBlocks(image, nullptr, ImageRepairs::Write).linkUp);
     WriteClockAndSignature();
-    EXPECT_EQ(instrument.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
+    EXPECT_EQ(vi.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionCurrent));
     EXPECT_EQ(image.DataVersion, v) << "the image keeps the version read when connecting";
   }
   EXPECT_TRUE(ConnectedWindowCaption(kDataVersionAlt)
@@ -65,7 +63,7 @@ TEST_F(Connection, AcceptedSignaturesConnectAndEndWithTheCurrentSignature) {
 
 TEST_F(Connection, RefusedSignatureClosesTheLinkAfterTheSignatureRead) {
   SetSignature(0x55AA0407);
-  instrument.ClearWireLog();
+  vi.ClearWireLog();
   const ConnectResult r = Connect();
   EXPECT_EQ(r.status, ConnectStatus::VersionMismatch);
   EXPECT_TRUE(r.versionRead);
@@ -74,7 +72,7 @@ TEST_F(Connection, RefusedSignatureClosesTheLinkAfterTheSignatureRead) {
   QList<QByteArray> want;
   ExpectRead(want, mem::Probe.addr, 1);
   ExpectRead(want, mem::DataVersion.addr, 4);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
 }
 
 TEST_F(Connection, FailedSignatureReadIsAMismatchNotTheOldImageValue) {
@@ -84,7 +82,7 @@ TEST_F(Connection, FailedSignatureReadIsAMismatchNotTheOldImageValue) {
   rule.kind = FaultKind::BadCrc;
   rule.frames = FrameKind::Read;
   rule.addrLo = rule.addrHi = mem::DataVersion.addr;
-  instrument.AddFault(rule);
+  vi.AddFault(rule);
   const ConnectResult r = Connect();
   EXPECT_EQ(r.status, ConnectStatus::VersionMismatch);
   EXPECT_FALSE(r.versionRead);
@@ -98,7 +96,7 @@ TEST_F(Connection, NoAnsweringPortIsNotFound) {
   EXPECT_EQ(r.status, ConnectStatus::NotFound);
   EXPECT_TRUE(r.portName.isEmpty());
   EXPECT_TRUE(LinkLost());
-  EXPECT_TRUE(instrument.ReceivedFrames().isEmpty());
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
   EXPECT_EQ(DeniedPortsText({{"/dev/ttyACM0", "нет прав"}, {"/dev/ttyACM1", "занят"}}),
             QStringLiteral("/dev/ttyACM0: нет прав\n/dev/ttyACM1: занят"));
 }
@@ -110,11 +108,11 @@ class ImageRepairsTest : public Connection {
   void SetUp() override {
     Connection::SetUp();
     SetSignature(kDataVersionCurrent);
-    instrument.Poke(mem::TelescopingCapacity.addr, {0xFF, 0xFF, 0xFF, 0xFF});
-    instrument.Poke(mem::FastLiftCapacity.addr, {0x00, 0x00, 0x00, 0x00});
-    instrument.Poke(mem::CutOffDelays.addr, {0x0A, 0x00});
+    vi.Poke(mem::TelescopingCapacity.addr, {0xFF, 0xFF, 0xFF, 0xFF});
+    vi.Poke(mem::FastLiftCapacity.addr, {0x00, 0x00, 0x00, 0x00});
+    vi.Poke(mem::CutOffDelays.addr, {0x0A, 0x00});
     ASSERT_EQ(Connect().status, ConnectStatus::Connected);
-    instrument.ClearWireLog();
+    vi.ClearWireLog();
   }
   // The reads of the image in their order, up to and including TelescopingCapacity.
   static QList<QByteArray> ReadsUpToTelescoping() {
@@ -144,10 +142,10 @@ TEST_F(ImageRepairsTest, DefaultsAreWrittenRightAfterTheirReadsAndStoredInTheIma
   ExpectWrite(want, mem::CutOffDelays.addr, QByteArray::fromHex("0505"));
   ExpectWrite(want, mem::CommandMailbox.addr, QByteArray::fromHex("0a49e1ce24"));
   ExpectWrite(want, mem::DataVersion.addr, Le32(kDataVersionCurrent));
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
 
-  EXPECT_EQ(instrument.Peek(mem::TelescopingCapacity.addr, 8), QByteArray::fromHex("0000003f0000003f"));
-  EXPECT_EQ(instrument.Peek(mem::CutOffDelays.addr, 2), QByteArray::fromHex("0505"));
+  EXPECT_EQ(vi.Peek(mem::TelescopingCapacity.addr, 8), QByteArray::fromHex("0000003f0000003f"));
+  EXPECT_EQ(vi.Peek(mem::CutOffDelays.addr, 2), QByteArray::fromHex("0505"));
   EXPECT_EQ(image.TelescopingCapacity, 0.5f);
   EXPECT_EQ(image.FastLiftCapacity, 0.5f);
   EXPECT_EQ(image.CutOffDelays.OverloadDelay, 5);
@@ -162,22 +160,22 @@ TEST_F(ImageRepairsTest, ReadOnlyVariantRepairsTheImageAndWritesNothing) {
   QList<QByteArray> want = ReadsUpToTelescoping();
   ExpectRead(want, mem::FastLiftCapacity.addr, 4);
   ExpectRead(want, mem::CutOffDelays.addr, 2);
-  EXPECT_EQ(FramesText(instrument.ReceivedFrames()), FramesText(want));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(want));
   EXPECT_EQ(image.TelescopingCapacity, 0.5f);
   EXPECT_EQ(image.CutOffDelays.CoordinateDelay, 5);
-  EXPECT_EQ(instrument.Peek(mem::TelescopingCapacity.addr, 4), QByteArray::fromHex("ffffffff"));
+  EXPECT_EQ(vi.Peek(mem::TelescopingCapacity.addr, 4), QByteArray::fromHex("ffffffff"));
   EXPECT_EQ(rep.telescopingCapacityStored, (std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(ImageRepairsTest, ValidValuesStayAndTheRecordsFillTheImage) {
-  instrument.Poke(mem::TelescopingCapacity.addr, Le32(std::bit_cast<uint32_t>(1.5f)));
-  instrument.Poke(mem::FastLiftCapacity.addr, Le32(std::bit_cast<uint32_t>(7.25f)));
-  instrument.Poke(mem::CutOffDelays.addr, {0x03, 0xFE});
-  instrument.Poke(mem::CraneFlags.addr, {0x65, 0x81});
-  instrument.Poke(mem::CraneName.addr, QByteArray("KS-1\0", 5));
-  instrument.Poke(mem::LengthMethodSelector.addr, {0x07});
+  vi.Poke(mem::TelescopingCapacity.addr, Le32(std::bit_cast<uint32_t>(1.5f)));
+  vi.Poke(mem::FastLiftCapacity.addr, Le32(std::bit_cast<uint32_t>(7.25f)));
+  vi.Poke(mem::CutOffDelays.addr, {0x03, 0xFE});
+  vi.Poke(mem::CraneFlags.addr, {0x65, 0x81});
+  vi.Poke(mem::CraneName.addr, QByteArray("KS-1\0", 5));
+  vi.Poke(mem::LengthMethodSelector.addr, {0x07});
   const ImageReadReport rep = ReadImageBlocks(image, nullptr, ImageRepairs::Write);
-  for (const QByteArray& f : instrument.ReceivedFrames()) EXPECT_LT(uint8_t(f[0]), 0xC0) << "no writes";
+  for (const QByteArray& f : vi.ReceivedFrames()) EXPECT_LT(uint8_t(f[0]), 0xC0) << "no writes";
   EXPECT_FALSE(rep.telescopingCapacityRepaired || rep.fastLiftCapacityRepaired || rep.cutOffDelaysRepaired);
   EXPECT_EQ(image.TelescopingCapacity, 1.5f);
   EXPECT_EQ(image.FastLiftCapacity, 7.25f);
@@ -186,7 +184,7 @@ TEST_F(ImageRepairsTest, ValidValuesStayAndTheRecordsFillTheImage) {
   EXPECT_EQ(image.Flags, 0x8165);
   EXPECT_EQ(image.CraneNameText(), "KS-1");
   EXPECT_EQ(image.LengthMethodSelector, 7);
-  const QByteArray table = instrument.Peek(mem::ModeTable.addr, mem::ModeTable.len);
+  const QByteArray table = vi.Peek(mem::ModeTable.addr, mem::ModeTable.len);
   EXPECT_EQ(image.ModeTable.RecordCount, uint8_t(table[0]));
 }
 
@@ -211,37 +209,37 @@ TEST_F(Connection, LoggerTagWithABadCrcIsZeroInTheImageOnly) {
   const uint8_t good = Crc8(value, 4);
   const QByteArray tag = QByteArray(reinterpret_cast<const char*>(value), 4) + char(good);
 
-  instrument.Poke(mem::LoggerTag.addr, tag);
+  vi.Poke(mem::LoggerTag.addr, tag);
   EXPECT_FALSE(ReadImageBlocks(image, nullptr, ImageRepairs::Write).loggerTagReset);
   EXPECT_EQ(image.LoggerTag.Value, 0x12345678u);
 
   QByteArray bad = tag;
   bad[4] = char(good ^ 0x01);
-  instrument.Poke(mem::LoggerTag.addr, bad);
-  instrument.ClearWireLog();
+  vi.Poke(mem::LoggerTag.addr, bad);
+  vi.ClearWireLog();
   EXPECT_TRUE(ReadImageBlocks(image, nullptr, ImageRepairs::Write).loggerTagReset);
   EXPECT_EQ(image.LoggerTag.Value, 0u);
-  EXPECT_EQ(instrument.Peek(mem::LoggerTag.addr, 5), bad);
-  for (const QByteArray& f : instrument.ReceivedFrames())
+  EXPECT_EQ(vi.Peek(mem::LoggerTag.addr, 5), bad);
+  for (const QByteArray& f : vi.ReceivedFrames())
     EXPECT_FALSE(uint8_t(f[0]) >= 0xC0 && f.mid(1, 3) == QByteArray::fromHex("620503")) << "tag written";
 }
 
 TEST_F(Connection, AFailedReadStopsTheLinkAndLeavesTheLaterRecordsAsTheyWere) {
   SetSignature(kDataVersionCurrent);
-  instrument.Poke(mem::TelescopingCapacity.addr, {0xFF, 0xFF, 0xFF, 0xFF});
+  vi.Poke(mem::TelescopingCapacity.addr, {0xFF, 0xFF, 0xFF, 0xFF});
   ASSERT_EQ(Connect().status, ConnectStatus::Connected);
   image.TelescopingCapacity = 3.0f;
   FaultRule rule;
   rule.kind = FaultKind::NoReply;
   rule.addrLo = mem::ModeTable.addr + 100;
   rule.addrHi = rule.addrLo;
-  instrument.AddFault(rule);
-  instrument.ClearWireLog();
+  vi.AddFault(rule);
+  vi.ClearWireLog();
   const ImageReadReport rep = ReadImageBlocks(image, nullptr, ImageRepairs::Write);
   EXPECT_FALSE(rep.linkUp);
   EXPECT_TRUE(LinkLost());
   EXPECT_EQ(image.TelescopingCapacity, 3.0f) << "no default from a value that was never read";
-  const QList<QByteArray> frames = instrument.ReceivedFrames();
+  const QList<QByteArray> frames = vi.ReceivedFrames();
   ASSERT_FALSE(frames.isEmpty());
   // the last frame on the wire is the failing mode table chunk: nothing after it
   EXPECT_EQ(frames.last()[0], char(0x80 + 56));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "InstrumentFixture.h"
 #include "WaitUntil.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Fields.h"
@@ -34,16 +35,16 @@ struct Spy {
   QMetaObject::Connection connection;
 };
 
-class Session : public ::testing::Test {
+class Session : public test::VirtualInstrumentTest {
  protected:
   void SetUp() override {
-    instrument.SetModelRunning(false);
-    ASSERT_TRUE(instrument.Start());
-    options.restartUsb = false;
-    options.namedPorts = {instrument.PortName()};
-    options.onlyNamed = true;
+    VirtualInstrumentTest::SetUp();
+    options = test::OnlyPortOf(vi);
   }
-  void TearDown() override { session.Close(); }
+  void TearDown() override {
+    session.Close();
+    VirtualInstrumentTest::TearDown();
+  }
 
   void Connect() {
     Spy<const QString&> connected(&session, &TSession::Connected);
@@ -55,14 +56,13 @@ class Session : public ::testing::Test {
     EXPECT_TRUE(session.IsConnected());
   }
 
-  vi::VirtualInstrument instrument{"telescopic"};
   ConnectOptions options;
   TSession session;
 };
 
 TEST_F(Session, PollTicksCarryTheLiveBlockAndRestartTheTimer) {
   Connect();
-  instrument.Poke(mem::LiveBlock.addr + live::LoadPercent, {77});
+  vi.Poke(mem::LiveBlock.addr + live::LoadPercent, {77});
   Spy<const TLiveBlock&> polled(&session, &TSession::LivePolled);
   session.StartPoll();
   ASSERT_TRUE(test::WaitUntil([&] { return polled.count() >= 2; }));
@@ -97,7 +97,7 @@ TEST_F(Session, PausesNestAndRestartThePollOnlyWhileTheLinkIsUp) {
     TSession::PollPause pause(session);
     vi::FaultRule unplug;
     unplug.kind = vi::FaultKind::Unplug;
-    instrument.AddFault(unplug);
+    vi.AddFault(unplug);
     uint8_t b = 0;
     EXPECT_FALSE(ReadMemory(mem::Probe.addr, &b, 1));
     EXPECT_TRUE(LinkLost());
@@ -111,7 +111,7 @@ TEST_F(Session, ALostLinkClosesTheLinkAndIsSignalledOnce) {
   session.StartPoll();
   vi::FaultRule unplug;
   unplug.kind = vi::FaultKind::Unplug;
-  instrument.AddFault(unplug);
+  vi.AddFault(unplug);
   ASSERT_TRUE(test::WaitUntil([&] { return lost.count() >= 1; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(lost.count(), 1);

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../link/LinkTestSupport.h"
+#include "InstrumentFixture.h"
 #include "WireFrames.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
