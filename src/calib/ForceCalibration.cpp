@@ -1,5 +1,7 @@
 #include "calib/ForceCalibration.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <cmath>
 #include <tuple>
 
@@ -108,6 +110,112 @@ TForceCalibrationPlan PlanForceCalibration(const TDeviceImage& image, int adjust
   }
   plan.ok = true;
   return plan;
+}
+
+bool ShowsAlike(float a, float b, int decimals) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  // A float times a power of ten up to 10^5 is exact in a long double (41 of at least 53 bits), so
+  // rounding the product rounds the value itself.
+  const long double scale = std::pow(10.0L, decimals);
+  return std::round((long double)a * scale) == std::round((long double)b * scale);
+}
+
+// ---- TForceCalibration ------------------------------------------------------------------------------
+
+TForceCalibration::TForceCalibration(TDeviceImage& image, QObject* parent) : QObject(parent), image_(image) {
+  setObjectName(QStringLiteral("ForceCalibration"));
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);  // a wait is never shorter than asked
+  connect(timer_, &QTimer::timeout, this, &TForceCalibration::Step);
+}
+
+TForceCalibration::~TForceCalibration() = default;
+
+bool TForceCalibration::Start(int adjustIndex, float testLoad, ForceCalibrationMode mode, int selectedTab) {
+  if (running_) return false;
+  running_ = true;
+  adjustIndex_ = adjustIndex;
+  testLoad_ = testLoad;
+  mode_ = mode;
+  selectedTab_ = selectedTab;
+  plan_ = {};
+  stepIndex_ = 0;
+  After(kCalibrationSettleMs, Next::Plan);
+  return true;
+}
+
+void TForceCalibration::Stop() {
+  if (running_) End(ForceCalibrationEnd::Stopped);
+}
+
+void TForceCalibration::After(int ms, Next next) {
+  next_ = next;
+  timer_->start(ms);
+}
+
+void TForceCalibration::Step() {
+  switch (next_) {
+    case Next::Plan: MakePlan(); break;
+    case Next::Point: ShowPoint(); break;
+    case Next::Write: WritePoint(); break;
+  }
+}
+
+void TForceCalibration::MakePlan() {
+  plan_ = PlanForceCalibration(image_, adjustIndex_, testLoad_, mode_, selectedTab_);
+  if (!plan_.ok) {
+    End(ForceCalibrationEnd::Refused, plan_.silent ? QString() : plan_.message);
+    return;
+  }
+  ShowPoint();
+}
+
+void TForceCalibration::ShowPoint() {
+  const QPointer<TForceCalibration> alive(this);
+  if (stepIndex_ == plan_.steps.size()) {
+    if (mode_ == ForceCalibrationMode::Curve) emit PointShown(0);
+    if (alive && running_) End(ForceCalibrationEnd::Done);
+    return;
+  }
+  emit PointShown(plan_.steps[stepIndex_].tab);
+  // the writes wait for the window to show the point
+  if (alive && running_) After(0, Next::Write);
+}
+
+void TForceCalibration::WritePoint() {
+  const TForceCalibrationStep step = plan_.steps[stepIndex_];
+  if (!WriteField(step, kDeflectionField, 0.0f, kDeflectionDecimals)) return;
+  // as the edit takes it, a value too small to matter is 0
+  const float sensitivity = std::fabs(step.sensitivity) < 1e-10f ? 0.0f : step.sensitivity;
+  if (!WriteField(step, kForceSensitivityField, sensitivity, kSensitivityDecimals)) return;
+  ++stepIndex_;
+  After(kCalibrationPointMs, Next::Point);
+}
+
+bool TForceCalibration::WriteField(const TForceCalibrationStep& step, const TFieldDesc& field, float value,
+                                   int decimals) {
+  const int n = FieldPoint(image_.Flags, field, step.tab + 1);
+  const float* stored = PointField(image_.AdjustmentTable.Records[size_t(adjustIndex_)].Points[size_t(n - 1)], field);
+  if (stored && ShowsAlike(*stored, value, decimals)) return true;
+  // Where the value goes is settled before the handlers run: a click on another row during the
+  // dialog's redraw ends the run but cannot send this value elsewhere.
+  const TAdjustmentFieldWrite write = StoreAdjustmentField(image_, adjustIndex_, n, field, value);
+  const QPointer<TForceCalibration> alive(this);
+  emit FieldStored(field);
+  const bool sent = write.Send();
+  if (!alive || !running_) return false;
+  if (!sent) {
+    End(ForceCalibrationEnd::LinkLost);
+    return false;
+  }
+  return true;
+}
+
+void TForceCalibration::End(ForceCalibrationEnd end, const QString& message) {
+  timer_->stop();
+  running_ = false;
+  emit Finished(end, message);
 }
 
 }  // namespace erm

@@ -400,3 +400,50 @@ TEST_F(JustVylet, CalibrationRefusesWithoutWritingAnything) {
     EXPECT_TRUE(Writes().isEmpty()) << zero;
   }
 }
+
+TEST(JustVyletShownValues, TheCalibrationSkipsAWriteExactlyWhereTheEditsTextStaysTheSame) {
+  TSession session;
+  ScriptedPrompts prompts;
+  TJustVylet_Form dialog(session, prompts);
+  const float nan = std::nanf("");
+  // 1/64 is a half at five decimals, shown away from zero; a value that rounds to zero has no sign
+  const std::pair<float, float> cases[] = {{1.0f / 64, 0.01562f}, {1.0f / 64, 0.01563f}, {0.250001f, 0.25f},
+                                           {-4e-8f, 0.0f},        {-1e-7f, 4e-6f},       {0.0004f, 0.0f},
+                                           {0.0005f, 0.0f},       {0.0015f, 0.001f},     {nan, nan},
+                                           {nan, 0.0f}};
+  for (auto [edit, decimals] : {std::pair{dialog.GruzSensibility, kSensitivityDecimals},
+                                std::pair{dialog.Vyletsensibility, kDeflectionDecimals}})
+    for (auto [a, b] : cases)
+      EXPECT_EQ(ShowsAlike(a, b, decimals),
+                FormatValue(edit->valueFormat(), a) == FormatValue(edit->valueFormat(), b))
+          << edit->objectName().toStdString() << " " << a << " " << b;
+}
+
+TEST_F(JustVylet, AnotherRecordOrClosingEndsTheCalibrationWithTheValueInHandSent) {
+  ASSERT_TRUE(Open());
+  // a click on another row (adjustment 1) while the dialog redraws point 1's new deflection: the
+  // sensitivity measured for adjustment 6 goes nowhere
+  const QMetaObject::Connection click = QObject::connect(
+      &dialog->ForceCalibration(), &TForceCalibration::FieldStored, dialog, [&] { form->ChartEditor().SelectCell(5, 3); });
+  prompts.answers = {true};
+  vi->ClearWireLog();
+  Click("BitBtn1");
+  ASSERT_TRUE(WaitUntil([&] { return dialog->BitBtn1->isEnabled(); }));
+  EXPECT_EQ(W<QLabel>("StaticText4")->text(), QStringLiteral("Юстировка №1"));
+  EXPECT_EQ(Writes(), QStringList{FieldWrite(1, kDeflectionField, 0.0f)});
+  ASSERT_TRUE(WaitTicks(2));
+  EXPECT_EQ(Writes(), QStringList{FieldWrite(1, kDeflectionField, 0.0f)});
+
+  // closing during the settling wait: only the permission goes back, no calibration write
+  QObject::disconnect(click);
+  form->ChartEditor().SelectCell(kRow, 2);
+  prompts.answers = {true};
+  vi->ClearWireLog();
+  Click("BitBtn2");
+  EXPECT_FALSE(dialog->BitBtn2->isEnabled());
+  Click("SpeedButton1");
+  ASSERT_TRUE(WaitTicks(2));
+  EXPECT_EQ(Writes().size(), WritesTo(mem::LiveBlock.addr).size());
+  EXPECT_FALSE(dialog->ForceCalibration().Running());
+  EXPECT_TRUE(dialog->BitBtn2->isEnabled());
+}

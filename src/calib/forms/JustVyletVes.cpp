@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
@@ -286,8 +286,8 @@ QWidget* TJustVylet_Form::BuildPointPanel() {
   GroupBox2 = new QGroupBox(QStringLiteral("Кран НАГРУЖЕН"), points);
   GroupBox2->setObjectName("GroupBox2");
   auto* g2 = new QGridLayout(GroupBox2);
-  GruzSensibility =
-      MakeSpinEdit(GroupBox2, "GruzSensibility", QStringLiteral("#####0.00000 V/Т"), -1e-7L, 4, 0.001L);
+  GruzSensibility = MakeSpinEdit(GroupBox2, "GruzSensibility", QStringLiteral("#####0.00000 V/Т"),
+                                 Extended(kSensitivityMin), Extended(kSensitivityMax), 0.001L);
   Vyletsensibility = MakeSpinEdit(GroupBox2, "Vyletsensibility", QStringLiteral("#####0.000 М/Т"), -1e-7L, 2, 0.001L);
   ExtText1 = MakeExtText(GroupBox2, "ExtText1", QStringLiteral("#####0.00 Т"));
   ExtText1->setMinimumWidth(110);
@@ -340,6 +340,12 @@ void TJustVylet_Form::ConnectEvents() {
   });
   connect(&session_, &TSession::Connected, this, [this] { checkPermission_ = true; });
   connect(&session_, &TSession::LivePolled, this, &TJustVylet_Form::LivePolled);
+
+  calibration_ = new TForceCalibration(session_.Image(), this);
+  connect(&session_, &TSession::LinkWasLost, calibration_, &TForceCalibration::Stop);
+  connect(calibration_, &TForceCalibration::PointShown, this, &TJustVylet_Form::CalibrationPointShown);
+  connect(calibration_, &TForceCalibration::FieldStored, this, &TJustVylet_Form::CalibrationFieldStored);
+  connect(calibration_, &TForceCalibration::Finished, this, &TJustVylet_Form::CalibrationFinished);
 }
 
 TJustVylet_Form::~TJustVylet_Form() = default;
@@ -374,6 +380,7 @@ void TJustVylet_Form::ShowForRecord(const TModeRecord& record) {
     show();
   }
   if (!IsAdjustmentIndex(record.AdjustIndex) && record.AdjustIndex != record_.AdjustIndex) ResetCharts();
+  if (record.AdjustIndex != calibration_->AdjustIndex()) calibration_->Stop();
   record_ = record;
   row_ = session_.CurrentRow();
   if (HasRecord()) TSpinExtEdit::InitAll(this);
@@ -412,6 +419,13 @@ void TJustVylet_Form::FormShow() {
 void TJustVylet_Form::closeEvent(QCloseEvent* event) {
   FormClose();
   QWidget::closeEvent(event);
+}
+
+// A calibration ends with the dialog: hidden (closed, or all forms closed on a lost link) or, below,
+// turned to another adjustment record, since its values were measured for this one.
+void TJustVylet_Form::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!isVisible()) calibration_->Stop();
 }
 
 void TJustVylet_Form::FormClose() {
@@ -664,60 +678,34 @@ void TJustVylet_Form::CheckBox1Click() {
 void TJustVylet_Form::BitBtn1Click() { Calibrate(ForceCalibrationMode::Curve); }
 void TJustVylet_Form::BitBtn2Click() { Calibrate(ForceCalibrationMode::Point); }
 
-bool TJustVylet_Form::CalibrationWait(int ms, uint8_t adjustIndex) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!isVisible() || record_.AdjustIndex != adjustIndex) return false;
-  }
-  return true;
-}
-
 void TJustVylet_Form::Calibrate(ForceCalibrationMode mode) {
-  if (calibrating_) return;
+  if (calibration_->Running()) return;
   if (!prompts_.AskYesNo(kForceCalibrationCaption, kForceCalibrationQuestion, PromptIcon::Warning)) return;
-  calibrating_ = true;
   BitBtn1->setEnabled(false);
   BitBtn2->setEnabled(false);
-  const QPointer<TJustVylet_Form> alive(this);
-  // The values are planned for this record; a row clicked meanwhile ends the calibration rather than
-  // giving its record values measured for another.
-  const uint8_t target = record_.AdjustIndex;
-  auto run = [&] {
-    if (!CalibrationWait(kCalibrationSettleMs, target)) return;
-    const TForceCalibrationPlan plan =
-        PlanForceCalibration(session_.Image(), target, float(GruzMetric->value()), mode, Point());
-    if (!plan.ok) {
-      if (!plan.silent) prompts_.Message(kForceCalibrationCaption, plan.message, PromptIcon::Error);
-      return;
-    }
-    for (const TForceCalibrationStep& step : plan.steps) {
-      if (mode == ForceCalibrationMode::Curve) {
-        const QSignalBlocker block(TabControl1);
-        TabControl1->setCurrentIndex(step.tab);
-      }
-      RefreshPoint();
-      QCoreApplication::processEvents();
-      if (!isVisible() || record_.AdjustIndex != target) return;
-      Vyletsensibility->setValue(0);
-      GruzSensibility->setValue(Extended(step.sensitivity));
-      if (!CalibrationWait(kCalibrationPointMs, target)) return;
-    }
-    if (mode == ForceCalibrationMode::Curve) {
-      {
-        const QSignalBlocker block(TabControl1);
-        TabControl1->setCurrentIndex(0);
-      }
-      RefreshPoint();
-      QCoreApplication::processEvents();
-    }
-  };
-  run();
-  if (!alive) return;
+  calibration_->Start(record_.AdjustIndex, float(GruzMetric->value()), mode, Point());
+}
+
+void TJustVylet_Form::CalibrationPointShown(int tab) {
+  if (tab != Point()) {
+    const QSignalBlocker block(TabControl1);
+    TabControl1->setCurrentIndex(tab);
+  }
+  RefreshPoint();
+}
+
+// The two edits show the values just stored, and the curves are drawn with them before they are sent.
+void TJustVylet_Form::CalibrationFieldStored() {
+  TSpinExtEdit::InitAll(this);
+  DrawRecordCurves();
+  DrawAppliedCurves();
+}
+
+void TJustVylet_Form::CalibrationFinished(ForceCalibrationEnd end, const QString& message) {
+  if (end == ForceCalibrationEnd::Refused && !message.isEmpty())
+    prompts_.Message(kForceCalibrationCaption, message, PromptIcon::Error);
   BitBtn1->setEnabled(true);
   BitBtn2->setEnabled(true);
-  calibrating_ = false;
 }
 
 // ---- screenshots ----------------------------------------------------------------------------------------

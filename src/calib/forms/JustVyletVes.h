@@ -2,8 +2,9 @@
 // "Юстировка вылета и веса груза": the outreach and force calibration of the adjustment record that a
 // load chart row names, point by point (four boom positions), with the record's curves, the curves the
 // instrument applies now and a live marker; every changed value is written to the instrument at once.
-// The force sensitivity from a test load ("Калибровать кривую", "Калибровать точку") is planned by
-// calib/ForceCalibration and written through the same controls.
+// The force sensitivity from a test load ("Калибровать кривую", "Калибровать точку") is run by
+// calib/ForceCalibration; the dialog asks the question, shows the points it calibrates and says why
+// it refused.
 #include <QPointer>
 #include <QWidget>
 
@@ -48,8 +49,6 @@ inline const QString kPermissionQuestion =
 inline const QString kPermissionCleared = QStringLiteral("Снято \"ВСЕГДА разрешать работу!\"");
 
 inline constexpr int kJustVyletTimerMs = 240;
-inline constexpr int kCalibrationSettleMs = 200;  // after the question, before the live values are taken
-inline constexpr int kCalibrationPointMs = 100;   // after each calibrated point
 
 // A TShape of the dialog's chart: a filled circle or rectangle, or a hatched bar, over the plot.
 class TAdjustShape : public QWidget {
@@ -108,6 +107,7 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
   int Point() const;  // selected point tab 0..3
   int View() const;   // 0 outreach, 1 force
   const AppliedCurvesKey& LastApplied() const { return last_; }
+  TForceCalibration& ForceCalibration() { return *calibration_; }
 
   // ---- IScreenshotSteps ----
   void ShowForScreenshot() override;
@@ -152,6 +152,7 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -171,9 +172,9 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
   void CurrentRecordChanged(const TModeRecord& record, int row);
   void LivePolled();
   void Calibrate(ForceCalibrationMode mode);
-  // Processes events for ms with both calibration buttons disabled; false when the dialog was closed
-  // or re-targeted meanwhile.
-  bool CalibrationWait(int ms, uint8_t adjustIndex);
+  void CalibrationPointShown(int tab);
+  void CalibrationFieldStored();
+  void CalibrationFinished(ForceCalibrationEnd end, const QString& message);
 
   TSession& session_;
   IPrompts& prompts_;
@@ -184,7 +185,7 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
   bool haveStatusTarget_ = false; // the status was shown for statusTarget_ since the dialog opened
   TModeRecord statusTarget_;
   bool checkPermission_ = false;  // the first poll after a connection looks for a permission left set
-  bool calibrating_ = false;
+  TForceCalibration* calibration_ = nullptr;
 };
 
 }  // namespace erm
