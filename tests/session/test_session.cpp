@@ -134,7 +134,7 @@ TEST_F(Session, ALossUnderAPauseIsToldOnceWhenTheLastPauseEnds) {
     TSession::PollPause outer(session);
     {
       TSession::PollPause inner(session);
-      instrument.AddFault(unplug);
+      vi.AddFault(unplug);
       uint8_t b[4] = {};
       EXPECT_FALSE(ReadMemory(mem::Probe.addr, b, 1));
       EXPECT_FALSE(WriteMemory(mem::DataVersion.addr, b, 4));  // fails at once: no second loss
@@ -158,7 +158,7 @@ TEST_F(Session, ALossWithoutAPauseIsToldFromTheEventLoop) {
   Spy<> lost(&session, &TSession::LinkWasLost);
   vi::FaultRule unplug;
   unplug.kind = vi::FaultKind::Unplug;
-  instrument.AddFault(unplug);
+  vi.AddFault(unplug);
   uint8_t b = 0;
   EXPECT_FALSE(WriteMemory(mem::Probe.addr, &b, 1));
   EXPECT_EQ(lost.count(), 0);
@@ -173,12 +173,12 @@ TEST_F(Session, ALossWithoutAPauseIsToldFromTheEventLoop) {
   EXPECT_FALSE(PortIsOpen());
 
   // the queued way alone, on the cable plugged in again
-  instrument.Stop();
-  instrument.ClearFaults();
-  ASSERT_TRUE(instrument.Start());
-  options.namedPorts = {instrument.PortName()};
+  vi.Stop();
+  vi.ClearFaults();
+  ASSERT_TRUE(vi.Start());
+  options.namedPorts = {vi.PortName()};
   Connect();
-  instrument.AddFault(unplug);
+  vi.AddFault(unplug);
   EXPECT_FALSE(WriteMemory(mem::Probe.addr, &b, 1));
   EXPECT_EQ(lost.count(), 1);
   QCoreApplication::processEvents();
@@ -192,20 +192,20 @@ TEST_F(Session, OnlyAConnectionThatWasMadeIsLost) {
   Connect();
   vi::FaultRule unplug;
   unplug.kind = vi::FaultKind::Unplug;
-  instrument.AddFault(unplug);
+  vi.AddFault(unplug);
   uint8_t b = 0;
   EXPECT_FALSE(ReadMemory(mem::Probe.addr, &b, 1));
   session.Close();
   QCoreApplication::processEvents();
   EXPECT_EQ(lost.count(), 0);
 
-  instrument.Stop();
-  instrument.ClearFaults();
+  vi.Stop();
+  vi.ClearFaults();
   vi::FaultRule silent;
   silent.kind = vi::FaultKind::NoReply;
-  instrument.AddFault(silent);
-  ASSERT_TRUE(instrument.Start());
-  options.namedPorts = {instrument.PortName()};
+  vi.AddFault(silent);
+  ASSERT_TRUE(vi.Start());
+  options.namedPorts = {vi.PortName()};
   EXPECT_EQ(session.Open(options).status, ConnectStatus::NotFound);
   QCoreApplication::processEvents();
   EXPECT_EQ(lost.count(), 0);
@@ -220,7 +220,7 @@ TEST_F(Session, AnImageReadCutHalfWayIsToldBeforeItReturns) {
   vi::FaultRule unplug;
   unplug.kind = vi::FaultKind::Unplug;
   unplug.addrLo = unplug.addrHi = mem::ModeTable.addr + 560;
-  instrument.AddFault(unplug);
+  vi.AddFault(unplug);
   EXPECT_FALSE(session.ReadImage(ImageRepairs::ImageOnly).linkUp);
   EXPECT_EQ(lost.count(), 1);
   EXPECT_EQ(read.count(), 0);
