@@ -3,16 +3,15 @@
 // session: the waits, the writes in their order, the refusals, a stop and a lost link half-way.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <cmath>
 #include <cstring>
 
+#include "InstrumentFixture.h"
 #include "WaitUntil.h"
 #include "WireFrames.h"
 #include "calib/AdjustmentTable.h"
 #include "calib/ForceCalibration.h"
-#include "instrument/VirtualInstrument.h"
 #include "link/Encodings.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
@@ -193,15 +192,15 @@ QByteArray F32(float v) {
 // The crane with its force sensors in the stay, the old layout (readings as they are); the live record
 // 0 applies adjustment 2 (1.0 V unloaded everywhere) and the run works on adjustment 5, whose points
 // read 0.8, 0.9, 1.0, 1.1 V unloaded and have a little deflection. M = 2 t and F = 1.5 V give k = 0.25.
-class CalibrationRun : public ::testing::Test {
+class CalibrationRun : public test::VirtualInstrumentTest {
  protected:
   static constexpr int kRecord = 5;
 
   void SetUp() override {
-    instrument.SetModelRunning(false);
-    ASSERT_TRUE(instrument.Start());
-    instrument.Poke(mem::DataVersion.addr, test::Le32(kDataVersionOld));
-    instrument.Poke(mem::CraneFlags.addr, test::Le16(CraneFlags::ForceInStay));
+    VirtualInstrumentTest::SetUp();
+    if (HasFatalFailure()) return;
+    vi.Poke(mem::DataVersion.addr, test::Le32(kDataVersionOld));
+    vi.Poke(mem::CraneFlags.addr, test::Le16(CraneFlags::ForceInStay));
     TAdjustmentRecord live, target;
     for (size_t n = 0; n < 4; ++n) {
       live.Points[n].SensorVolts = target.Points[n].SensorVolts = 1.0f + float(n);
@@ -210,17 +209,14 @@ class CalibrationRun : public ::testing::Test {
       target.Points[n].ForceSensitivity = 0.1f;
       target.Points[n].Deflection = 0.01f;
     }
-    instrument.Poke(mem::AdjustmentTable.addr + 80 * 2, RecordBytes(live));
-    instrument.Poke(mem::AdjustmentTable.addr + 80 * kRecord, RecordBytes(target));
-    instrument.Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {0, 0xFF, 2});
-    instrument.Poke(mem::LiveBlock.addr + live::Flags, test::Le16(CraneFlags::ForceInStay));
+    vi.Poke(mem::AdjustmentTable.addr + 80 * 2, RecordBytes(live));
+    vi.Poke(mem::AdjustmentTable.addr + 80 * kRecord, RecordBytes(target));
+    vi.Poke(mem::LiveBlock.addr + live::ModeRecordIndex, {0, 0xFF, 2});
+    vi.Poke(mem::LiveBlock.addr + live::Flags, test::Le16(CraneFlags::ForceInStay));
     SetCompact(live::OutreachInput, 2.0f);
     SetCompact(live::LoadInput, 1.5f);
 
-    options.restartUsb = false;
-    options.namedPorts = {instrument.PortName()};
-    options.onlyNamed = true;
-    ASSERT_EQ(session.Open(options).status, ConnectStatus::Connected);
+    ASSERT_EQ(session.Open(test::OnlyPortOf(vi)).status, ConnectStatus::Connected);
     ASSERT_TRUE(session.ReadImage(ImageRepairs::ImageOnly).linkUp);
     ASSERT_TRUE(ReadAdjustmentTable(session.Image(), nullptr));
     ASSERT_TRUE(session.PollOnce());
@@ -237,12 +233,15 @@ class CalibrationRun : public ::testing::Test {
       message = m;
       Log("finished");
     });
-    instrument.ClearWireLog();
+    vi.ClearWireLog();
   }
-  void TearDown() override { session.Close(); }
+  void TearDown() override {
+    session.Close();
+    VirtualInstrumentTest::TearDown();
+  }
 
   void SetCompact(size_t offset, float v) {
-    instrument.Poke(mem::LiveBlock.addr + uint32_t(offset), test::Le16(FloatToCompact(v)));
+    vi.Poke(mem::LiveBlock.addr + uint32_t(offset), test::Le16(FloatToCompact(v)));
   }
   void Log(const std::string& s) { log.push_back(s); }
   bool Run(ForceCalibrationMode mode, int tab = 0, float load = 2.0f) {
@@ -255,14 +254,12 @@ class CalibrationRun : public ::testing::Test {
     test::ExpectWrite(frames, AdjustmentFieldAddress(kRecord, n, field), F32(v));
   }
   float Stored(int n, const TFieldDesc& field) {
-    const QByteArray b = instrument.Peek(AdjustmentFieldAddress(kRecord, n, field), 4);
+    const QByteArray b = vi.Peek(AdjustmentFieldAddress(kRecord, n, field), 4);
     float v;
     std::memcpy(&v, b.constData(), 4);
     return v;
   }
 
-  vi::VirtualInstrument instrument{"telescopic"};
-  ConnectOptions options;
   TSession session;
   TForceCalibration calibration{session.Image()};
   std::vector<std::string> log;
@@ -273,10 +270,10 @@ class CalibrationRun : public ::testing::Test {
 
 TEST_F(CalibrationRun, CurveModeWritesEachPointsDeflectionThenSensitivityAfterTheWaits) {
   // point 3 holds its result already (to the five decimals shown): nothing is written for it
-  instrument.Poke(AdjustmentFieldAddress(kRecord, 3, kForceSensitivityField), F32(0.250001f));
-  instrument.Poke(AdjustmentFieldAddress(kRecord, 3, kDeflectionField), F32(0.0004f));
+  vi.Poke(AdjustmentFieldAddress(kRecord, 3, kForceSensitivityField), F32(0.250001f));
+  vi.Poke(AdjustmentFieldAddress(kRecord, 3, kDeflectionField), F32(0.0004f));
   ASSERT_TRUE(ReadAdjustmentTable(session.Image(), nullptr));
-  instrument.ClearWireLog();
+  vi.ClearWireLog();
   ASSERT_TRUE(session.PollOnce());  // marks the start on the instrument's clock
 
   ASSERT_TRUE(Run(ForceCalibrationMode::Curve, 2));
@@ -288,7 +285,7 @@ TEST_F(CalibrationRun, CurveModeWritesEachPointsDeflectionThenSensitivityAfterTh
     ExpectField(expected, n, kDeflectionField, 0.0f);
     ExpectField(expected, n, kForceSensitivityField, Sensitivity(n, 0.25f));
   }
-  EXPECT_EQ(test::FramesText(instrument.ReceivedFrames()), test::FramesText(expected));
+  EXPECT_EQ(test::FramesText(vi.ReceivedFrames()), test::FramesText(expected));
   EXPECT_FLOAT_EQ(Stored(4, kForceSensitivityField), 0.275f);
   EXPECT_EQ(log, (std::vector<std::string>{"shown 0", "stored Deflection", "stored ForceSensitivity", "shown 1",
                                            "stored Deflection", "stored ForceSensitivity", "shown 2", "shown 3",
@@ -296,8 +293,7 @@ TEST_F(CalibrationRun, CurveModeWritesEachPointsDeflectionThenSensitivityAfterTh
 
   // 200 ms before the first write, 100 ms after each point
   QList<qint64> at;
-  for (const vi::WireEvent& e : instrument.WireLog())
-    if (e.kind == vi::WireEvent::Received) at << e.timeUs / 1000;
+  for (const test::Frame& f : test::DecodeFrames(vi)) at << f.timeUs / 1000;
   ASSERT_EQ(at.size(), 8);  // the poll's two frames, then the six writes
   EXPECT_GE(at[2] - at[1], kCalibrationSettleMs);
   EXPECT_GE(at[4] - at[3], kCalibrationPointMs);
@@ -313,7 +309,7 @@ TEST_F(CalibrationRun, PointModeTakesTheLiveValuesAsTheyAreAfterTheSettlingWait)
   QList<QByteArray> expected;
   ExpectField(expected, 2, kDeflectionField, 0.0f);
   ExpectField(expected, 2, kForceSensitivityField, Sensitivity(2, 0.5f));
-  EXPECT_EQ(test::FramesText(instrument.ReceivedFrames()), test::FramesText(expected));
+  EXPECT_EQ(test::FramesText(vi.ReceivedFrames()), test::FramesText(expected));
   EXPECT_EQ(log, (std::vector<std::string>{"shown 1", "stored Deflection", "stored ForceSensitivity", "finished"}));
   EXPECT_FLOAT_EQ(Stored(2, kDeflectionField), 0.0f);
   EXPECT_FLOAT_EQ(Stored(1, kDeflectionField), 0.01f);
@@ -349,7 +345,7 @@ TEST_F(CalibrationRun, ARefusedRunWritesNothingAndSaysWhy) {
   session.Image().Live.SetU8(live::AdjustIndex, 2);
   ASSERT_TRUE(Run(ForceCalibrationMode::Point));
   EXPECT_EQ(message, kForceCalibrationNoZero);
-  EXPECT_TRUE(instrument.ReceivedFrames().isEmpty());
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
 }
 
 TEST_F(CalibrationRun, AStopDuringARedrawSendsTheValueTakenAndNothingAfter) {
@@ -364,7 +360,7 @@ TEST_F(CalibrationRun, AStopDuringARedrawSendsTheValueTakenAndNothingAfter) {
   ExpectField(expected, 1, kDeflectionField, 0.0f);
   ExpectField(expected, 1, kForceSensitivityField, Sensitivity(1, 0.25f));
   ExpectField(expected, 2, kDeflectionField, 0.0f);
-  EXPECT_EQ(test::FramesText(instrument.ReceivedFrames()), test::FramesText(expected));
+  EXPECT_EQ(test::FramesText(vi.ReceivedFrames()), test::FramesText(expected));
   EXPECT_EQ(log.back(), "finished");
   EXPECT_FLOAT_EQ(Stored(2, kForceSensitivityField), 0.1f);
 }
@@ -374,7 +370,7 @@ TEST_F(CalibrationRun, ALostLinkEndsTheRun) {
   vi::FaultRule dead;
   dead.kind = vi::FaultKind::NoReply;
   dead.skip = 3;
-  instrument.AddFault(dead);
+  vi.AddFault(dead);
   ASSERT_TRUE(Run(ForceCalibrationMode::Curve));
   EXPECT_EQ(end, ForceCalibrationEnd::LinkLost);
   QList<QByteArray> expected;
@@ -383,7 +379,7 @@ TEST_F(CalibrationRun, ALostLinkEndsTheRun) {
   ExpectField(expected, 2, kDeflectionField, 0.0f);
   ExpectField(expected, 2, kForceSensitivityField, Sensitivity(2, 0.25f));
   ExpectField(expected, 2, kForceSensitivityField, Sensitivity(2, 0.25f));
-  EXPECT_EQ(test::FramesText(instrument.ReceivedFrames()), test::FramesText(expected));
+  EXPECT_EQ(test::FramesText(vi.ReceivedFrames()), test::FramesText(expected));
   EXPECT_TRUE(LinkLost());
   // the session tells it once the run has returned to the event loop
   int told = 0;
@@ -391,16 +387,16 @@ TEST_F(CalibrationRun, ALostLinkEndsTheRun) {
   EXPECT_TRUE(test::WaitUntil([&] { return told == 1; }, 1000));
 
   // lost while the run waits: the session's signal ends it before a single write
-  instrument.ClearFaults();
-  ASSERT_EQ(session.Open(options).status, ConnectStatus::Connected);
+  vi.ClearFaults();
+  ASSERT_EQ(session.Open(test::OnlyPortOf(vi)).status, ConnectStatus::Connected);
   dead.skip = 0;
-  instrument.AddFault(dead);
-  instrument.ClearWireLog();
+  vi.AddFault(dead);
+  vi.ClearWireLog();
   ASSERT_TRUE(calibration.Start(kRecord, 2.0f, ForceCalibrationMode::Curve, 0));
   EXPECT_FALSE(session.PollOnce());
   EXPECT_FALSE(calibration.Running());
   EXPECT_EQ(end, ForceCalibrationEnd::Stopped);
-  for (const QByteArray& f : instrument.ReceivedFrames()) EXPECT_EQ(uint8_t(f[0]) & 0xC0, 0x80) << "a write";
+  for (const QByteArray& f : vi.ReceivedFrames()) EXPECT_EQ(uint8_t(f[0]) & 0xC0, 0x80) << "a write";
 }
 
 }  // namespace
