@@ -109,31 +109,37 @@ class TMaxVes_Form : public QMainWindow {
   LoadChartEditor& ChartEditor() { return *chartEditor_; }
   LoadChartPlot& ChartPlot() { return *chartPlot_; }
 
-  // ---- menu handlers ----
-  void N2Click();
-  void N12Click();
-  void N20Click();
-  void N4Click();
-  void N5Click();
-  void N19Click();
-  void N9Click();
-  void N29Click();
-  void N7Click();
-  void N8Click();
-  void N13Click();
-  void N25Click();
-  void N26Click();
-  void N21Click();
-  void N15Click();
-  void N16Click();
-  void N17Click();
-  void N27Click();
-  void N30Click();
-  void N11Click();
-  void N23Click();
-  void N24Click();
-  void NProtocolPrintClick();
-  void SpeedButton1Click();
+  // ---- menu handlers, each beside its entry's caption (Max_VesWidgets.cpp builds the menus) ----
+  // "Соединить с"
+  void N2Click();              // "Прибором"
+  void N12Click();             // "Имитатором прибора"
+  void N20Click();             // "Выход"
+  // "Файл"
+  void N4Click();              // "Сохранить юстировку прибора в файле"
+  void N5Click();              // "Загрузить юстировку из файла в прибор"
+  void NProtocolPrintClick();  // "Печать протокола юстировки…"
+  // "Конфигурация"
+  void N19Click();             // "крана"
+  void N9Click();              // "датчиков"
+  void N29Click();             // "индикации"
+  // "Юстировать"
+  void N7Click();              // "длину стрелы"
+  void N8Click();              // "вылет и вес груза"
+  void N13Click();             // "азимут"
+  void N25Click();             // "крен платформы"
+  void N26Click();             // "защиту от ЛЭП"
+  void N21Click();             // "силу ветра"
+  // "Регистратор параметров"
+  void N15Click();             // "Идентификационная информация"
+  void N16Click();             // "Инициализировать регистратор"
+  void N17Click();             // "Проверить регистрацию"
+  void N27Click();             // "Сохранить данные регистратора в файле"
+  void N30Click();             // "Загрузить данные регистратора из файла" (hidden)
+  // "Сервис"
+  void N11Click();             // "Имитатор крана"
+  void N23Click();             // "О программе"
+  void N24Click();             // "Помощь"
+  void SpeedButton1Click();    // the "ЗАКРЫТЬ" button: closes the program
   // The logger menu's entries that need a valid logger (Max_VesLogger.cpp), and the closing question.
   // The tags are read once per connection and again after the logger commands changed them, not in
   // every poll tick that refreshes the menus.
