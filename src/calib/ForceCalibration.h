@@ -60,7 +60,7 @@ struct TForceFactor {
 TForceFactor ComputeForceFactor(const TDeviceImage& image, float testLoad);
 
 struct TForceCalibrationStep {
-  int tab = 0;            // point tab 0..3 whose controls carry the values
+  int tab = 0;            // point tab 0..3; its point takes the values (FieldPoint)
   float sensitivity = 0;  // ForceSensitivity of the tab's point; its Deflection gets 0
 };
 
@@ -74,7 +74,7 @@ struct TForceCalibrationPlan {
 
 // The calibration of adjustment record adjustIndex (the dialog's record): point mode calibrates the
 // selected tab, curve mode the tabs 0..3. Refused, with nothing to write, when a factor cannot be
-// formed or any sensitivity is no number or lies outside the control's range.
+// formed or any sensitivity is no number or lies outside kSensitivityMin .. kSensitivityMax.
 TForceCalibrationPlan PlanForceCalibration(const TDeviceImage& image, int adjustIndex, float testLoad,
                                            ForceCalibrationMode mode, int selectedTab);
 
@@ -87,7 +87,7 @@ enum class ForceCalibrationEnd {
   Done,     // every planned point written
   Refused,  // the plan refused (with its message, or none when there was no record to work on)
   Stopped,  // Stop(): the dialog closed or turned to another record, or the session lost the link
-  LinkLost, // a write failed: the link is gone and the session's next poll says so
+  LinkLost, // a write failed: the link is gone and the session tells it (LinkWasLost)
 };
 
 // One run of the force calibration on the session's device image, after the engineer confirmed the
