@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-core_folders=(link session charts calib config logger record simulator instrument)
+core_folders=(link session charts calib config logger record simulator instrument archive)
 window_folder() { [[ $1 == ui || $1 == controls || $1 == mainwin || $1 == */forms ]]; }
 is_core() { local c; for c in "${core_folders[@]}"; do [[ $1 == "$c" ]] && return 0; done; return 1; }
 

@@ -3,7 +3,7 @@
 ERM_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
               qt6-image-formats-plugins libgtest-dev libgmock-dev xvfb xauth g++-mingw-w64-x86-64
               clang libclang-rt-14-dev fonts-dejavu-core qt6-translations-l10n dpkg-dev
-              poppler-utils)
+              poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
 erm_install_deps() {
   local missing=() p

@@ -25,6 +25,18 @@ uint8_t g_frame[kFrameBufferSize];
 bool g_linkLost = true;
 LinkFailure g_lastFailure = LinkFailure::None;
 std::function<void()> g_linkLostHandler;
+IMemoryObserver* g_observer = nullptr;
+
+// Clears the observer while it handles an operation, so that what it reads itself is not told back
+// to it, and puts it back afterwards.
+template <typename Call>
+void Tell(Call call) {
+  IMemoryObserver* o = g_observer;
+  if (!o) return;
+  g_observer = nullptr;
+  call(*o);
+  g_observer = o;
+}
 
 void Dump(const char* dir, const uint8_t* bytes, size_t n) {
   if (lcLink().isDebugEnabled())
@@ -154,12 +166,23 @@ bool CheckReadReply(const uint8_t* reply, uint8_t n) { return ClassifyReadReply(
 bool CheckWriteReply(const uint8_t* reply, uint8_t n) { return ClassifyWriteReply(reply, n) == LinkFailure::None; }
 
 bool ReadMemory(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* progress) {
-  return Transfer(len, progress, [&] { return ReadAttempt(addr, dst, len, progress); });
+  const bool ok = Transfer(len, progress, [&] { return ReadAttempt(addr, dst, len, progress); });
+  if (g_observer && len > 0)
+    Tell([&](IMemoryObserver& o) { o.AfterRead({addr, dst, len, ok, ok ? LinkFailure::None : g_lastFailure}); });
+  return ok;
 }
 
 bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* progress) {
-  return Transfer(len, progress, [&] { return WriteAttempt(addr, src, len, progress); });
+  if (len == 0) return true;
+  if (g_observer) Tell([&](IMemoryObserver& o) { o.BeforeWrite(addr, len); });
+  const bool ok = Transfer(len, progress, [&] { return WriteAttempt(addr, src, len, progress); });
+  if (g_observer)
+    Tell([&](IMemoryObserver& o) { o.AfterWrite({addr, src, len, ok, ok ? LinkFailure::None : g_lastFailure}); });
+  return ok;
 }
+
+IMemoryObserver* SetMemoryObserver(IMemoryObserver* observer) { return std::exchange(g_observer, observer); }
+IMemoryObserver* MemoryObserver() { return g_observer; }
 
 bool LinkLost() { return g_linkLost; }
 void SetLinkLost(bool lost) { g_linkLost = lost; }

@@ -40,4 +40,29 @@ enum class LinkFailure { None, LinkLost, NotOpen, WriteFailed, Timeout, BadStatu
 LinkFailure LastLinkFailure();
 const char* LinkFailureText(LinkFailure f);
 
+// ---- the observer of memory operations ----
+// One listener may watch every memory operation: the service archive keeps its journal of writes
+// here, so that no write reaches the instrument without its line, whichever window or command made
+// it. BeforeWrite comes before the first frame of a write (the listener may read the instrument
+// itself then: its own operations are not told to it); AfterWrite and AfterRead come with the
+// outcome of the whole operation, after both attempts. Without a listener this costs one test of a
+// pointer per operation.
+struct TMemoryOperation {
+  uint32_t addr = 0;
+  const uint8_t* data = nullptr;  // the bytes written, or the bytes read (ok only)
+  uint32_t len = 0;
+  bool ok = false;
+  LinkFailure failure = LinkFailure::None;  // why it failed (ok false)
+};
+class IMemoryObserver {
+ public:
+  virtual ~IMemoryObserver() = default;
+  virtual void BeforeWrite(uint32_t addr, uint32_t len) = 0;
+  virtual void AfterWrite(const TMemoryOperation& op) = 0;
+  virtual void AfterRead(const TMemoryOperation& op) = 0;
+};
+// Installs the listener (nullptr removes it); returns the one it replaced.
+IMemoryObserver* SetMemoryObserver(IMemoryObserver* observer);
+IMemoryObserver* MemoryObserver();
+
 }  // namespace erm
