@@ -205,11 +205,13 @@ void TSpinExtEdit::LayoutInside() {
   up_->setGeometry(0, 0, bw, bh / 2);
   down_->setGeometry(0, bh / 2, bw, bh - bh / 2);
   spin_->raise();
-  // Keep the text out from under the buttons: the text area ends one pixel before them.
+  // Keep the text out from under the buttons, with a little air between the longest value and the
+  // arrows so that the unit does not seem to run into them.
+  constexpr int kGapBeforeButtons = 4;
   QStyleOptionFrame opt;
   initStyleOption(&opt);
   const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
-  const int right = std::max(0, r.right() + 1 - spin_->x() + 1);
+  const int right = std::max(0, r.right() + 1 - spin_->x() + kGapBeforeButtons);
   QMargins m = textMargins();
   if (m.right() != right) {
     m.setRight(right);

@@ -163,6 +163,21 @@ TEST_F(JustVylet, OpensFromTheMenuForTheCurrentRowAndFollowsTheRows) {
   EXPECT_FALSE(uint8_t(WritesTo(mem::LiveBlock.addr)[0].data[live::ModeBits]) & live::ModeWorkAlwaysPermitted);
 }
 
+// The red frame marks the chosen point tab where the tab is, after the tab bar has laid its tabs out.
+TEST_F(JustVylet, TheRedFrameSitsOnTheChosenPointTab) {
+  ASSERT_TRUE(Open());
+  auto framed = [&] {
+    QApplication::processEvents();
+    const QRect tab = dialog->TabControl1->tabRect(dialog->TabControl1->currentIndex());
+    return dialog->Shape1->geometry() == tab.translated(dialog->TabControl1->pos()).adjusted(-1, -1, 1, 1);
+  };
+  EXPECT_TRUE(framed()) << "as opened";
+  ClickTab(dialog->TabControl1, 2);
+  EXPECT_TRUE(framed()) << "another tab";
+  dialog->resize(dialog->width() + 60, dialog->height());
+  EXPECT_TRUE(framed()) << "a wider window";
+}
+
 TEST_F(JustVylet, WritesEachChangedFieldAsOneFourByteFrameAtItsPoint) {
   ASSERT_TRUE(Open());
   ClickTab(dialog->TabControl1, 2);  // "Угол 30°"

@@ -92,7 +92,7 @@ TEST(Geometry, FontFamilyFollowsTheFormWhileTheSizeFollowsTheHeight) {
   EXPECT_NEAR(s.font().pointSizeF(), before, 1.5);
 }
 
-TEST(Geometry, SpinButtonsSitInsideTheRightEdgeAndTheTextStopsBeforeThem) {
+TEST(Geometry, SpinButtonsSitInsideTheRightEdgeAndTheTextStopsClearOfThem) {
   TSpinExtEdit s;
   for (QSize size : {QSize(100, 25), QSize(150, 40), QSize(80, 30), QSize(200, 60)}) {
     SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
@@ -105,7 +105,8 @@ TEST(Geometry, SpinButtonsSitInsideTheRightEdgeAndTheTextStopsBeforeThem) {
     EXPECT_EQ(pair->geometry(), QRect(size.width() - bw - 3, (size.height() - bh) / 2, bw, bh));
     EXPECT_EQ(s.upButton()->geometry(), QRect(0, 0, bw, bh / 2));
     EXPECT_EQ(s.downButton()->geometry(), QRect(0, bh / 2, bw, bh - bh / 2));
-    EXPECT_LT(EditTextRect(&s).right(), pair->x());
+    // the longest value ends a few pixels before the arrows instead of touching them
+    EXPECT_LE(EditTextRect(&s).right() + 4, pair->x());
     EXPECT_EQ(s.childAt(pair->geometry().center()), pair->childAt(pair->rect().center()));
   }
 }

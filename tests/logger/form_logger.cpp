@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -62,12 +63,22 @@ TEST_F(LoggerForms, ReportWindowShowsEachTabsReportAsTheGoldenText) {
   EXPECT_EQ(r->Memo1->toPlainText(), Golden(0));
   EXPECT_EQ(ProgramFrames().size(), 2);  // the 85 bytes of the cycle statistics in two frames
 
+  // while a protocol is read (its progress on the main bar) the text commands wait for the text
+  int steps = 0, enabledDuringRead = 0;
+  const auto watch = QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, r, [&] {
+    ++steps;
+    for (QPushButton* b : {r->SpeedButton2, r->SaveButton, r->PrintButton}) enabledDuringRead += b->isEnabled();
+  });
   for (int tab : {1, 2, 3, 0}) {
     QTest::mouseClick(r->TabControl1, Qt::LeftButton, {}, r->TabControl1->tabRect(tab).center());
     EXPECT_EQ(r->TabControl1->currentIndex(), tab);
     EXPECT_EQ(r->Memo1->toPlainText(), Golden(tab)) << kGolden[tab];
     EXPECT_TRUE(r->TabControl1->isEnabled());
+    for (QPushButton* b : {r->SpeedButton2, r->SaveButton, r->PrintButton}) EXPECT_TRUE(b->isEnabled());
   }
+  QObject::disconnect(watch);
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(enabledDuringRead, 0);
 
   // the whole text, rulers included, goes to the clipboard
   QApplication::clipboard()->clear();
@@ -118,6 +129,8 @@ TEST_F(LoggerForms, ReportOfADamagedRecordStaysEmpty) {
   QTest::mouseClick(r->TabControl1, Qt::LeftButton, {}, r->TabControl1->tabRect(1).center());
   EXPECT_EQ(r->Memo1->toPlainText(), QString());
   EXPECT_TRUE(r->ReportLines().isEmpty());
+  // nothing to copy, save or print
+  for (QPushButton* b : {r->SpeedButton2, r->SaveButton, r->PrintButton}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   EXPECT_TRUE(prompts.shown.isEmpty());
   // showing the window again starts at the first tab with fresh cycle statistics
   r->close();

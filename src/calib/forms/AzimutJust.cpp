@@ -11,6 +11,7 @@
 
 #include "config/ConfigBlocks.h"
 #include "controls/ValueText.h"
+#include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
 
 namespace erm {
@@ -69,7 +70,7 @@ TAzimutJust_Form::TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget
   QFont bold = BitBtn1->font();
   bold.setBold(true);
   BitBtn1->setFont(bold);
-  BitBtn1->setStyleSheet(QStringLiteral("QPushButton { color: #ff0000; }"));
+  SetCaptionColour(BitBtn1, Qt::red);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BitBtn1);
   buttons->addStretch();

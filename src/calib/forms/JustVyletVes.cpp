@@ -30,6 +30,7 @@
 #include "controls/ExtEdit.h"
 #include "link/Encodings.h"
 #include "session/Session.h"
+#include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
 #include "ui/Prompts.h"
 
@@ -169,7 +170,10 @@ QGridLayout* TJustVylet_Form::BuildStatusLine() {
   StaticText4->setObjectName("StaticText4");
   CheckBox1 = new QCheckBox(QStringLiteral("ВСЕГДА разрешать работу!"), this);
   CheckBox1->setObjectName("CheckBox1");
-  CheckBox1->setStyleSheet(QStringLiteral("QCheckBox { color: red; font-weight: bold; }"));
+  QFont bold = CheckBox1->font();
+  bold.setBold(true);
+  CheckBox1->setFont(bold);
+  SetCaptionColour(CheckBox1, Qt::red);
   StaticText5 = new QLabel(this);
   StaticText5->setObjectName("StaticText5");
   Colour(StaticText5, Qt::red);
@@ -352,7 +356,10 @@ TJustVylet_Form::~TJustVylet_Form() = default;
 
 bool TJustVylet_Form::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
-  if (watched == TabControl1 && (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show)) PlaceShape1();
+  // The tab bar lays its tabs out in its own handling of these events, after this filter: the frame
+  // follows once it has, or it would frame where the tab was before.
+  if (watched == TabControl1 && (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show))
+    QMetaObject::invokeMethod(this, [this] { PlaceShape1(); }, Qt::QueuedConnection);
   if (watched == Chart1 && (t == QEvent::Resize || t == QEvent::Show)) {
     Label4->adjustSize();
     Label4->move(6, 4);

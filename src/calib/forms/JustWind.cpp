@@ -13,6 +13,7 @@
 #include "calib/forms/CalibrationForms.h"
 #include "controls/ExtEdit.h"
 #include "session/Session.h"
+#include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
 
 namespace erm {
@@ -44,9 +45,7 @@ QPushButton* BoldButton(QWidget* parent, const char* name, const QString& text, 
   QFont f = b->font();
   f.setBold(true);
   b->setFont(f);
-  QPalette p = b->palette();
-  p.setColor(QPalette::ButtonText, colour);
-  b->setPalette(p);
+  SetCaptionColour(b, colour);
   return b;
 }
 }  // namespace

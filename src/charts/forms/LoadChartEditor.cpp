@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QThread>
@@ -80,9 +81,27 @@ QWidget* TChartCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   return line;
 }
 
+// The cells show their numbers padded with blanks to a fixed width, and the editor shows them without
+// the blanks: its text starts where the cell's number starts, so the current cell's number stands in
+// its column as in the others instead of at the cell's left edge.
+void TChartCellDelegate::PlaceEditorText(QLineEdit* line, const QModelIndex& index) const {
+  const QWidget* view = line->parentWidget() ? line->parentWidget()->parentWidget() : nullptr;
+  const QStyle* style = view ? view->style() : QApplication::style();
+  // the item's own text inset, and the two pixels a line edit keeps inside its text margins
+  const int inset = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  constexpr int kLineEditInset = 2;
+  const QString shown = index.data(Qt::DisplayRole).toString();
+  qsizetype blanks = 0;
+  while (blanks < shown.size() && shown[blanks] == u' ') ++blanks;
+  if (blanks == shown.size()) blanks = 0;
+  const int lead = QFontMetrics(line->font()).horizontalAdvance(shown.left(blanks));
+  line->setTextMargins(std::max(0, inset - kLineEditInset + lead), 0, 0, 0);
+}
+
 void TChartCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* line = qobject_cast<QLineEdit*>(editor);
   if (!line) return;
+  PlaceEditorText(line, index);
   const QString text = index.data(Qt::EditRole).toString();
   if (line->text() == text) return;
   ++editor_.quietEditor_;

@@ -48,6 +48,8 @@ class TChartCellDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PlaceEditorText(QLineEdit* line, const QModelIndex& index) const;
+
   LoadChartEditor& editor_;
 };
 

@@ -99,10 +99,18 @@ void TRegistr_Form::resizeEvent(QResizeEvent* event) {
   if (width() != kRegistrFormWidth) resize(kRegistrFormWidth, height());
 }
 
+namespace {
+// Copying, saving and printing have nothing to work on while a report is read or when none came.
+void EnableTextCommands(std::initializer_list<QPushButton*> buttons, bool enabled) {
+  for (QPushButton* b : buttons) b->setEnabled(enabled);
+}
+}  // namespace
+
 void TRegistr_Form::FormShow() {
   CenterForm(this);
   Memo1->clear();
   lines_.clear();
+  EnableTextCommands({SpeedButton2, SaveButton, PrintButton}, false);
   {
     const QSignalBlocker quiet(TabControl1);  // choosing the first tab here is not a tab change
     TabControl1->setCurrentIndex(0);
@@ -113,6 +121,7 @@ void TRegistr_Form::FormShow() {
 void TRegistr_Form::TabControl1Change() {
   Memo1->clear();
   lines_.clear();
+  EnableTextCommands({SpeedButton2, SaveButton, PrintButton}, false);
   QCoreApplication::processEvents();  // the emptied text is on screen before the read
   TabControl1->setEnabled(false);
   ShowReport(LoggerReport(TabControl1->currentIndex()));
@@ -127,6 +136,7 @@ void TRegistr_Form::ShowReport(LoggerReport report) {
   lines_ = lines;
   Memo1->setPlainText(lines.join(u'\n'));
   Memo1->moveCursor(QTextCursor::Start);
+  EnableTextCommands({SpeedButton2, SaveButton, PrintButton}, !lines_.isEmpty());
 }
 
 void TRegistr_Form::SpeedButton2Click() {
