@@ -51,6 +51,21 @@ TEST(CutOffDelay, TenthsRoundHalvesAwayFromZeroAsTheShownText) {
   EXPECT_LT(DelayTenths(kMaxCutOffDelay), 0xFF);
 }
 
+// What the dialog hands over is a double: a decimal it cannot hold exactly still stores the tenths
+// its text shows, also after the spin box's arrows added their 0.1 steps up.
+TEST(CutOffDelay, DoublesWithBinaryNoiseStoreTheTenthsTheirTextShows) {
+  const double typed = 0.35;  // 0.34999999999999997...
+  EXPECT_LT(static_cast<long double>(typed) * 10, 3.5L);
+  EXPECT_EQ(DelayTenths(typed), 4);
+  double stepped = 0.25;
+  for (int i = 0; i < 22; ++i) stepped += 0.1;  // shown as 2.45
+  EXPECT_NE(stepped, 2.45);
+  EXPECT_EQ(DelayTenths(stepped), 25);
+  double down = 2.45;
+  for (int i = 0; i < 22; ++i) down -= 0.1;  // shown as 0.25
+  EXPECT_EQ(DelayTenths(down), 3);
+}
+
 TEST(InputCodes, ListItemsAndBackAsTheWiringDialogShowsThem) {
   const int item[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 8, 9};
   for (uint8_t code = 0; code < 16; ++code) EXPECT_EQ(InputItemOfCode(code), item[code]) << int(code);

@@ -11,6 +11,7 @@
 #include "../logger/LoggerTestSupport.h"
 #include "charts/Curves.h"
 #include "instrument/FirmwareModel.h"
+#include "instrument/LoggerRecorder.h"
 #include "instrument/Profiles.h"
 #include "link/Clock.h"
 #include "link/DeviceImage.h"
@@ -387,6 +388,41 @@ TEST_F(LoggerRecording, ACycleUnderWayWhenTheLoggerIsRewrittenIsDropped) {
   EXPECT_EQ(Slot<TStateRecord>(mem, mem::StateProtocol, kFirstFreeState).Event(), TStateRecord::kEventCycleStart);
   EXPECT_EQ(Slot<TStateRecord>(mem, mem::StateProtocol, kFirstFreeState + 1).raw,
             Slot<TStateRecord>(before, mem::StateProtocol, kFirstFreeState + 1).raw);
+}
+
+// The lowest band begins at 10 % itself, and a cycle's seconds are rounded, not cut: the recorder is
+// driven tick by tick with the live block's load per cent set directly, a lift of exactly 10 % held
+// for 25.6 s.
+TEST_F(LoggerRecording, ALiftAtTheThresholdStartsACycleAndItsSecondsAreRoundedInRecordAndBand) {
+  Load("telescopic");
+  const TCycleStatistics statsBefore = TCycleStatistics::FromBytes(At(mem, mem::CycleStatistics));
+  LoggerRecorder recorder;
+  int ms = 0;
+  const auto tick = [&](int percent) {
+    ms += kTickMs;
+    mem[mem::LiveBlock.addr + live::LoadPercent] = uint8_t(percent);
+    PutU32(Bytes(mem.data() + mem::LiveBlock.addr, mem::LiveBlock.len), live::Clock, Packed(ms / 1000));
+    recorder.Tick(mem, kTickMs);
+  };
+  for (int i = 0; i < 10; ++i) tick(kCycleThresholdPercent - 1);
+  EXPECT_TRUE(Changes().empty()) << "9 % is no lift";
+
+  tick(kCycleThresholdPercent);  // 1.1 s
+  const TStateRecord start = Slot<TStateRecord>(mem, mem::StateProtocol, kFirstFreeState);
+  EXPECT_EQ(start.Event(), TStateRecord::kEventCycleStart);
+  EXPECT_EQ(start.LoadPercent(), kCycleThresholdPercent);
+  for (int i = 0; i < 255; ++i) tick(kCycleThresholdPercent);
+  tick(kCycleThresholdPercent - 1);  // 26.7 s: 25.6 s after the lift
+
+  const TCycleRecord cycle = Slot<TCycleRecord>(mem, mem::CycleProtocol, kOldestCycleSlot);
+  EXPECT_TRUE(cycle.CrcOk());
+  EXPECT_EQ(cycle.Time(), Packed(1));
+  EXPECT_EQ(cycle.LoadPercent(), kCycleThresholdPercent);
+  EXPECT_EQ(cycle.Duration(), 26);
+  const TCycleStatistics stats = TCycleStatistics::FromBytes(At(mem, mem::CycleStatistics));
+  EXPECT_EQ(stats.CycleCounts[0], statsBefore.CycleCounts[0] + 1);
+  EXPECT_EQ(stats.LoadTimes[0], statsBefore.LoadTimes[0] + 26);
+  for (size_t b = 1; b < kLoadBands; ++b) EXPECT_EQ(stats.LoadTimes[b], statsBefore.LoadTimes[b]) << b;
 }
 
 TEST(LoadBands, OfTheLoadInPerCent) {

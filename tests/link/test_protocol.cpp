@@ -9,6 +9,7 @@
 
 #include "LinkTestSupport.h"
 #include "WaitUntil.h"
+#include "WireFrames.h"
 #include "link/MemoryMap.h"
 
 namespace erm::test {
@@ -298,6 +299,30 @@ TEST_F(Protocol, LateReplyOfAnEarlierRequestIsNotTakenForTheCurrentOne) {
     EXPECT_EQ(g_linkMessages.filter(echo).size(), 1) << g_linkMessages.join('\n').toStdString();
     QThread::msleep(700);  // the instrument answers the retry's request into the void
   }
+}
+
+// The repeated writes to the live block differ only after their first data byte. The first write's
+// reply comes 1.25 s late, after both of its attempts gave up (the instrument answers one frame after
+// the other, so the retry's request waits behind it); the next write to the same address, with the
+// same first data byte, reads that reply in its first attempt. The whole echo names the other
+// request, so that attempt fails and the write is sent again.
+TEST_F(Protocol, LateReplyOfAWriteThatDiffersOnlyInLaterBytesIsRefused) {
+  const uint32_t addr = mem::LiveBlock.addr + 0x20;
+  const uint8_t first[3] = {0x01, 0x10, 0x20};
+  const uint8_t next[3] = {0x01, 0x30, 0x40};
+  vi.AddFault(FaultRule{FaultKind::Delay, FrameKind::Write, addr, addr, 0, 1, 1250});
+  EXPECT_FALSE(WriteMemory(addr, first, 3));
+  ASSERT_TRUE(LinkLost());
+  SetLinkLost(false);
+  ASSERT_TRUE(WriteMemory(addr, next, 3));
+  EXPECT_EQ(LastLinkFailure(), LinkFailure::BadEcho);
+  QList<QByteArray> expected;
+  ExpectWrite(expected, addr, Bytes(first, 3));
+  ExpectWrite(expected, addr, Bytes(first, 3));
+  ExpectWrite(expected, addr, Bytes(next, 3));
+  ExpectWrite(expected, addr, Bytes(next, 3));
+  EXPECT_EQ(FramesText(vi.ReceivedFrames()), FramesText(expected));
+  EXPECT_EQ(vi.Peek(addr, 3), Bytes(next, 3));
 }
 
 TEST_F(Protocol, ProgressStaysAtOneUntilTheFirstNonZeroPercentAndEndsAtHundredThenZero) {
