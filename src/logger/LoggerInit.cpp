@@ -108,6 +108,8 @@ LoggerInitOutcome RunLoggerInitialisation(TDeviceImage& image, IProgress* progre
   const bool wasValid = IsLoggerValid();
   if (wasValid) {
     if (d.ask(kTextSaveBeforeInit) && d.saveFirst) d.saveFirst();
+    // a save cut by a lost link has said so; nothing is left to initialise, so nothing more is asked
+    if (LinkLost()) return LoggerInitOutcome::Failed;
     if (!d.ask(kTextInitContinue)) return LoggerInitOutcome::Declined;
   }
   if (d.beforeWrites) d.beforeWrites();

@@ -39,7 +39,8 @@ struct LoggerInitDialogue {
 enum class LoggerInitOutcome { Declined, Initialised, IdentityKept, Failed };
 // The command: on a valid logger offers the save and asks before erasing; initialises; clears the
 // identification texts (asking first when the logger was valid). Failed only when a write of the
-// initialisation failed or the logger does not read as valid afterwards.
+// initialisation failed, the logger does not read as valid afterwards, or the save before it lost
+// the link (then without a further question or message).
 LoggerInitOutcome RunLoggerInitialisation(TDeviceImage& image, IProgress* progress, const LoggerInitDialogue& d);
 
 // The chosen name with ".nkp" appended unless it holds ".nkp" anywhere (a backup copy "a.nkp.bak"

@@ -202,6 +202,27 @@ TEST_F(LoggerInit, CommandReportsAFailedWrite) {
   EXPECT_EQ(d.asked.size(), 2);  // the identity question is not asked
 }
 
+// The save offered first, cut by a pulled cable: the save has said so, and the command asks nothing
+// more of a logger it can no longer reach.
+TEST_F(LoggerInit, CommandStopsWhenTheSaveBeforeItLostTheLink) {
+  QTemporaryDir dir;
+  Dialogue d;
+  d.answers = {true, true, true};
+  LoggerInitDialogue dialogue = d.Make();
+  dialogue.saveFirst = [&] {
+    FaultRule pull;
+    pull.kind = FaultKind::Unplug;
+    pull.addrLo = pull.addrHi = mem::LoggerImage.addr + 0x4000;
+    vi.AddFault(pull);
+    EXPECT_FALSE(SaveLoggerFile(dir.filePath("logger.nkp"), nullptr));
+  };
+  EXPECT_EQ(RunLoggerInitialisation(image, nullptr, dialogue), LoggerInitOutcome::Failed);
+  EXPECT_EQ(d.asked, QStringList{kTextSaveBeforeInit});
+  EXPECT_TRUE(d.shown.isEmpty());
+  EXPECT_EQ(d.before, 0);
+  for (const WireFrame& f : WireFrames(vi)) EXPECT_FALSE(f.write) << f;
+}
+
 TEST(LoggerFile, NameGetsItsExtensionUnlessItHoldsOne) {
   const std::pair<const char*, const char*> cases[] = {
       {"/tmp/crane", "/tmp/crane.nkp"}, {"/tmp/crane.nkp", "/tmp/crane.nkp"},
