@@ -201,5 +201,17 @@ TEST_F(ProtocolCli, TheConnectedInstrumentsProtocolShowsItsClock) {
   for (const QByteArray& f : frames) EXPECT_LT(uint8_t(f[0]), 0xC0) << "a write frame";
 }
 
+// The other signature the connection accepts for the current layout gets its protocol, named as it
+// is read.
+TEST_F(ProtocolCli, AnInstrumentOfTheOtherCurrentSignatureGetsItsProtocol) {
+  vi::VirtualInstrument vi(QStringLiteral("telescopic"));
+  ASSERT_TRUE(StartFrozen(vi));
+  vi.Poke(mem::DataVersion.addr, Le32(kDataVersionAlt));
+  const QString pdf = dir.filePath("alt.pdf");
+  const CliResult r = RunErmctl({"--port", vi.PortName(), "protocol", "--pdf", pdf});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(HasRow(PdfText(pdf), {"Версия данных прибора:", "55AA0406 (текущая раскладка)"}));
+}
+
 }  // namespace
 }  // namespace erm::test

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "InstrumentFixture.h"
+#include "WireFrames.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/Bytes.h"
 #include "link/MemoryMap.h"
@@ -193,6 +194,20 @@ TEST_F(RecordCli, DiffComparesTheConnectedInstrumentWithABackup) {
   EXPECT_TRUE(r.out.endsWith("[CutOffDelays]\n  OverloadDelay @0x7E3D: 9 (09) -> 5 (05)\n")) << r.out.toStdString();
   EXPECT_TRUE(r.out.startsWith("--- прибор на порту " + vi.PortName() + "\n+++ " + file + "\n"));
   vi.Stop();
+}
+
+// info prints the summary of show for the connected instrument: the other signature the connection
+// accepts for the current layout is named as it is read, and the instrument keeps it.
+TEST_F(RecordCli, InfoOfAnInstrumentOfTheOtherCurrentSignature) {
+  vi::VirtualInstrument vi("telescopic");
+  ASSERT_TRUE(StartFrozen(vi));
+  vi.Poke(mem::DataVersion.addr, Le32(kDataVersionAlt));
+  const CliResult r = RunErmctl({"--port", vi.PortName(), "info"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split('\n');
+  EXPECT_EQ(lines.filter(QStringLiteral("Версия: ")), QStringList{QStringLiteral("Версия: 55AA0406 (текущая раскладка)")})
+      << r.out.toStdString();
+  EXPECT_EQ(vi.Peek(mem::DataVersion.addr, 4), Le32(kDataVersionAlt));
 }
 
 }  // namespace
