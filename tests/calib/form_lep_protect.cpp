@@ -1,5 +1,6 @@
 // "Юстировка защиты от ЛЭП" against the virtual instrument: what it reads when it opens, the frames
-// of an apply with and without a change of the automatic range search, and a failed opening read.
+// of an apply with and without a change of the automatic range search, also twice in one opening, and
+// a failed opening read.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -146,6 +147,27 @@ TEST_F(LepProtectTest, ChangedRangeSearchWritesTheFlagWordInsteadOfTheCommands) 
   QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
   EXPECT_EQ(Sent().size(), 7);
   EXPECT_FALSE(Sent().contains(W(mem::CraneFlags.addr, 2)));
+}
+
+// The first apply took the new search mode: a second apply in the same opening has nothing new for
+// the flag word and sends the range commands.
+TEST_F(LepProtectTest, ASecondApplyAfterAChangedRangeSearchSendsTheCommands) {
+  Open();
+  QTest::mouseClick(dlg->CheckBox1, Qt::LeftButton);  // switched off
+  mark = Mark();
+  QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+  EXPECT_EQ(Sent(), (QList<Frame>{W(mem::PowerLineCodes.addr, 20), W(mem::PowerLineStartRange.addr, 1),
+                                  W(mem::CraneFlags.addr, 2)}));
+  Type(dlg->LEP_WRN[0], "150");
+  ASSERT_TRUE(dlg->BitBtn2->isEnabled());
+  mark = Mark();
+  QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+  const uint32_t box = mem::CommandMailbox.addr;
+  EXPECT_EQ(Sent(), (QList<Frame>{W(mem::PowerLineCodes.addr, 20), W(mem::PowerLineStartRange.addr, 1), W(box, 6),
+                                  W(box, 6), W(box, 6), W(box, 6), W(box, 6)}));
+  EXPECT_EQ(Mailbox(0), QByteArray::fromHex("0fc80096" "0000"));
+  EXPECT_EQ(vi->Peek(mem::CraneFlags.addr, 2), Le16(kFlags | CraneFlags::PowerLineAutoRangeOff));
+  EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST_F(LepProtectTest, CancelDiscardsTheEdits) {
