@@ -1,12 +1,14 @@
 #pragma once
 // The sensor laws of the virtual cranes, shared by the profiles (which calibrate against them) and
-// the built-in crane motion (which produces sensor voltages with them). The boom angle sensor follows
-// the same law as the PC's crane simulator, so a profile's adjustment records also fit the voltages
-// the simulator sends.
+// the built-in crane motion (which produces sensor voltages with them). The boom angle and boom
+// length sensors follow the laws of the PC's crane simulator, so a profile's calibrations also fit
+// the voltages the simulator sends: the boom and the outreach the simulator draws are what the
+// instrument reports.
 #include <cmath>
 
 #include "calib/SensorCalibration.h"
 #include "link/DeviceImage.h"
+#include "simulator/CraneModel.h"
 
 namespace erm::vi {
 
@@ -14,11 +16,11 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline double Rad(double deg) { return deg * kPi / 180.0; }
 
 // Boom angle sensor: about 1.0 V at 69.9 degrees of elevation, about 4.0 V at 8.6 degrees.
-inline float OutreachSensorVolts(double elevationRad) { return float((1.22 - elevationRad) * 2.81 + 1.0); }
+inline float OutreachSensorVolts(double elevationRad) { return float(sim::AngleSensorLaw(elevationRad)); }
 
-// Boom length sensor on the cable reel of a telescopic boom: 1 V fully retracted at 9.75 m, 4 m per
-// volt. Fixed booms have none.
-inline float LengthSensorVolts(double lengthM) { return float(1.0 + (lengthM - 9.75) / 4.0); }
+// Boom length sensor on the cable reel of a telescopic boom: 1.876 V fully retracted at 9.75 m, 2 m
+// per volt. Fixed booms have none.
+inline float LengthSensorVolts(double lengthM) { return float(sim::LengthSensorLaw(lengthM)); }
 // Azimuth sensor: 0 to 5 V over a full turn.
 inline float AzimuthSensorVolts(double azimuthDeg) { return float(azimuthDeg / 72.0); }
 // Tilt sensors: 2.5 V with the sensor level, 0.2 V per degree of tilt.

@@ -105,13 +105,13 @@ TAdjustmentRecord MakeAdjustment(const AdjustSpec& a) {
   return r;
 }
 
-// ---- the force calibration that fits the PC's crane simulator ------------------------------------------
-// The simulator sends a pressure that follows its own statics law (simulator/CraneModel). A profile's
-// force calibration is measured on that simulator, unloaded and with one tonne, so that a load hung on
-// its hook reads as that load in the main window. A telescopic record is measured on the simulator's
-// boom whose length sensor gives the record's boom length by the profile's length law; any other crane
-// has the simulator's one fixed boom.
-double SimulatorPressure(bool telescopic, double boomPx, double elevationDeg, int tonnes) {
+// ---- the calibrations that fit the PC's crane simulator ------------------------------------------------
+// The simulator draws its crane in pixels on a fixed scale and sends what its own laws give: the
+// length and angle sensors' voltages (CraneGeometry.h) and a pressure from its statics
+// (simulator/CraneModel). A profile's calibrations are measured on that simulator, so that the boom,
+// the outreach and the load it draws are what the main window shows. A telescopic record is measured
+// on the simulator's boom of the record's length; any other crane has the simulator's one fixed boom.
+double PressureOnSimulator(bool telescopic, double boomPx, double elevationDeg, int tonnes) {
   TCraneModel m(telescopic);
   if (telescopic) m.DragTipTo(Polar(sim::kBoomFoot, -Rad(elevationDeg), boomPx));
   m.SetElevation(elevationDeg);
@@ -119,28 +119,34 @@ double SimulatorPressure(bool telescopic, double boomPx, double elevationDeg, in
   return m.Compute().PressureVolts;
 }
 
-double SimulatorBoomPx(float boomLength) {
-  const double volts = LengthSensorVolts(boomLength);
-  double best = sim::kMinBoomPx, bestError = 1e9;
-  for (double px = sim::kMinBoomPx; px <= sim::kMaxBoomPx; px += 0.1) {
-    TCraneModel m(true);
-    m.DragTipTo(Polar(sim::kBoomFoot, sim::kStartTheta, px));
-    const double error = std::fabs(m.Compute().LengthVolts - volts);
-    if (error < bestError) best = px, bestError = error;
-  }
-  return best;
+// The simulator's telescopic boom reaches 8 to 14 m. At a given angle its pressure is a straight line
+// in the boom's length (the moments of the load and of the boom are), so a longer record is measured
+// on the line through the simulator's shortest and longest booms.
+double SimulatorPressure(bool telescopic, double boomPx, double elevationDeg, int tonnes) {
+  if (!telescopic || (boomPx >= sim::kMinBoomPx && boomPx <= sim::kMaxBoomPx))
+    return PressureOnSimulator(telescopic, boomPx, elevationDeg, tonnes);
+  const double shortest = PressureOnSimulator(true, sim::kMinBoomPx, elevationDeg, tonnes);
+  const double longest = PressureOnSimulator(true, sim::kMaxBoomPx, elevationDeg, tonnes);
+  return shortest + (longest - shortest) * (boomPx - sim::kMinBoomPx) / (sim::kMaxBoomPx - sim::kMinBoomPx);
 }
 
 // Fits the record's ForceZero and ForceSensitivity at its calibration elevations; atElevation, when
 // given, measures every point there instead.
 void FitSimulatorForce(AdjustSpec& a, bool telescopic, std::optional<double> atElevation = std::nullopt) {
-  const double px = telescopic ? SimulatorBoomPx(a.boomLength) : sim::kFixedBoomPx;
+  const double px = telescopic ? a.boomLength / sim::kMetresPerPixel : sim::kFixedBoomPx;
   for (size_t i = 0; i < 4; ++i) {
     const double el = atElevation.value_or(a.elevations[i]);
     const double zero = SimulatorPressure(telescopic, px, el, 0);
     a.forceZero[i] = Round(zero, 3);
     a.sensitivity[i] = Round(SimulatorPressure(telescopic, px, el, 1) - zero, 4);
   }
+}
+
+// The outreach as the simulator draws it: from the crane's axis, which stands left of the boom foot,
+// and the same with a load on the hook (its boom does not bend).
+void FitSimulatorOutreach(AdjustSpec& a, bool telescopic) {
+  a.heel = float((sim::kBoomFoot.x() - TCraneModel(telescopic).CrossingX()) * sim::kMetresPerPixel);
+  a.deflection = {};
 }
 
 TSensorCalibration Calibration(float r1, float v1, float r2, float v2, float limit1, float limit2,
@@ -232,11 +238,14 @@ CraneSpec Telescopic() {
   // Three boom lengths; the pressure in the luffing cylinder rises with the outreach, so the force
   // calibration depends on the boom angle (ForceInStay).
   c.adjustments = {
-      {9.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0020f, 0.0030f, 0.0035f, 0.0040f}},
-      {15.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0025f, 0.0035f, 0.0040f, 0.0045f}},
-      {21.75f, 0.6f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
+      {9.75f, 0, kCalibrationElevations, {}, {}, {}},
+      {15.75f, 0, kCalibrationElevations, {}, {}, {}},
+      {21.75f, 0, kCalibrationElevations, {}, {}, {}},
   };
-  for (AdjustSpec& a : c.adjustments) FitSimulatorForce(a, true);
+  for (AdjustSpec& a : c.adjustments) {
+    FitSimulatorOutreach(a, true);
+    FitSimulatorForce(a, true);
+  }
   c.charts = {
       {1, 9.75f, 0, {{{3.2f, 25.0f}, {4.0f, 20.0f}, {6.0f, 12.5f}, {10.0f, 6.0f}}}, u"Опоры, противовес, 360°"},
       {1, 15.75f, 1, {{{4.5f, 16.0f}, {6.0f, 12.0f}, {10.0f, 6.3f}, {16.0f, 3.2f}}}, u"Опоры, противовес, 360°"},
@@ -246,7 +255,8 @@ CraneSpec Telescopic() {
       {3, 9.75f, 0, {{{3.2f, 6.0f}, {4.0f, 5.0f}, {6.0f, 3.2f}, {10.0f, 1.5f}}}, u"Без опор"},
       {3, 15.75f, 1, {{{4.5f, 4.0f}, {6.0f, 3.0f}, {10.0f, 1.6f}, {16.0f, 0.7f}}}, u"Без опор"},
   };
-  // Length sensor on the cable reel: 1 V fully retracted, 4 m per volt.
+  // Length sensor on the cable reel, by the simulator's law: 1.876 V fully retracted, 2 m per volt
+  // (the fully extended boom lies beyond the simulator's longest, on the same line).
   c.length = Calibration(LengthSensorVolts(9.75), 9.75f, LengthSensorVolts(21.75), 21.75f, 9.75f, 21.75f);
   c.azimuth = AzimuthCalibration();
   c.wind = WindCalibration();
@@ -274,13 +284,16 @@ CraneSpec Fixed() {
   // Force sensor in the hoist rope: only point 1's force calibration counts. The two modes are reeved
   // differently, so each has its own record.
   c.adjustments = {
-      {10.0f, 1.0f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
-      {10.0f, 1.0f, kCalibrationElevations, {}, {}, {0.0030f, 0.0040f, 0.0045f, 0.0050f}},
+      {10.0f, 0, kCalibrationElevations, {}, {}, {}},
+      {10.0f, 0, kCalibrationElevations, {}, {}, {}},
   };
   // The simulator draws a stay on this crane too, whose pressure changes with the boom angle where a
   // rope sensor's would not: the calibration fits the simulator where it starts, at 45 degrees, with
   // mode 1's reeving. Mode 2's rope carries twice the rise per tonne.
-  for (AdjustSpec& a : c.adjustments) FitSimulatorForce(a, false, 45.0);
+  for (AdjustSpec& a : c.adjustments) {
+    FitSimulatorOutreach(a, false);
+    FitSimulatorForce(a, false, 45.0);
+  }
   for (float& s : c.adjustments[1].sensitivity) s *= 2;
   c.charts = {
       {1, 10.0f, 0, {{{3.6f, 10.0f}, {4.5f, 8.0f}, {7.0f, 4.6f}, {10.5f, 2.6f}}}, u"На опорах"},

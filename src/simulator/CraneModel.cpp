@@ -146,8 +146,8 @@ TCraneValues TCraneModel::Compute() {
   const double footToAttach = PolarOf(kBoomFoot, v.Attachment).length;
   v.Force = float(std::cos(alpha) * (z / footToAttach) / s);
   // 7. the sensor voltages
-  v.LengthVolts = telescopic_ ? float((double(v.BoomLength) - 8) * 0.5 + 1.001) : 0.0f;
-  v.AngleVolts = float((1.22 - alpha) * 2.81 + 1);
+  v.LengthVolts = telescopic_ ? float(LengthSensorLaw(double(v.BoomLength))) : 0.0f;
+  v.AngleVolts = float(AngleSensorLaw(alpha));
   v.PressureVolts = float(double(v.Force) * (telescopic_ ? 0.088 : 0.17) + 0.8);
   // 8. the hook, no lower than the ground
   v.Hook = QPoint(tip_.x(), tip_.y() + ropePx_);

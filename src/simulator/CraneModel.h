@@ -40,6 +40,10 @@ inline constexpr int kAzimuthTrackMin = 0, kAzimuthTrackMax = 360, kAzimuthTrack
 inline constexpr int kAuxTrackMin = 91, kAuxTrackMax = 200, kAuxTrackTicks = 28, kAuxTrackStart = 91;
 // Elevations of the angle buttons "Max °", "45 °", "30 °", "Min °", in degrees.
 inline constexpr std::array<double, 4> kPresetElevations{69.9, 45.0, 30.0, 8.5944};
+// The sensor laws of the simulated crane: the boom length sensor of a telescopic boom (metres to
+// volts) and the boom angle sensor (elevation in radians to volts).
+inline double LengthSensorLaw(double metres) { return (metres - 8) * 0.5 + 1.001; }
+inline double AngleSensorLaw(double elevation) { return (1.22 - elevation) * 2.81 + 1; }
 }  // namespace sim
 
 // The point at angle phi and distance r from p, on the pixel grid.

@@ -72,8 +72,8 @@ TEST_F(DlinaJust2, TheMenuOpensItOnTheEditorsModeAndReadsEachShownPoint) {
   EXPECT_EQ(Text("StaticText2"), QStringLiteral("Юст. № 2"));
   EXPECT_EQ(Find<TExtText>(dialog, "ExtText4")->text(), QStringLiteral("  15.75 м "));
   EXPECT_EQ(ShownColumns(), (QList<bool>{true, true, false, false}));
-  EXPECT_EQ(Find<TSpinExtEdit>(dialog, "SpinExtEdit6")->value(), 1.0L);  // the profile's points
-  EXPECT_EQ(Find<TSpinExtEdit>(dialog, "SpinExtEdit1")->value(), 2.5L);
+  EXPECT_EQ(Find<TSpinExtEdit>(dialog, "SpinExtEdit6")->value(), 1.876f);  // the profile's points
+  EXPECT_EQ(Find<TSpinExtEdit>(dialog, "SpinExtEdit1")->value(), 4.876f);
   EXPECT_EQ(Edit(0)->color(), QColor(255, 255, 0));
   EXPECT_TRUE(Find<QGroupBox>(dialog, "GroupBox1")->isVisible());
 
@@ -235,7 +235,7 @@ TEST_F(DlinaJust2, AnAbsentLengthSensorIsShownAsAbsentAndNotCaptured) {
   QTest::mouseClick(capture, Qt::LeftButton);
   EXPECT_TRUE(prompts.shown.isEmpty());
   EXPECT_TRUE(ProgramTransfers().isEmpty());
-  EXPECT_EQ(Edit(0)->value(), 1.0L);
+  EXPECT_EQ(Edit(0)->value(), 1.876f);
 
   ASSERT_TRUE(SetLive(live::BoomLengthInput, 2.5f));
   ASSERT_TRUE(WaitUntil([&] { return capture->isEnabled(); }));

@@ -62,15 +62,16 @@ TEST_F(CalibrationModel, TheTwoPointLengthAndTheAzimuthFollowTheirBlocks) {
   Load("telescopic");
   Simulate();
   mem[mem::LengthMethodSelector.addr] = 1;
-  SetInput(live::BoomLengthInput, 2.5f);
+  SetInput(live::BoomLengthInput, 4.876f);  // 15.75 m by the profile's sensor law
   SetInput(live::AzimuthInput, 2.5f);
   Tick();
-  EXPECT_EQ(Block().BoomLength(), Compact(15.75f));
+  EXPECT_NEAR(Block().BoomLength(), 15.75f, 0.02f);
   EXPECT_EQ(Block().Azimuth(), Compact(180.0f));
   EXPECT_FALSE(Block().AzimuthLimit());
 
   Write(mem::LengthCalibration, {1.0f, 10.0f, 4.0f, 25.0f, 0, 9.75f, 21.75f});
   Write(mem::AzimuthCalibration, {0.5f, 200.0f, 4.5f, 160.0f, 0, 200.0f, 160.0f});  // the zone 160..200 over 180
+  SetInput(live::BoomLengthInput, 2.5f);
   Tick();
   EXPECT_EQ(Block().BoomLength(), Compact(17.5f));
   EXPECT_EQ(Block().Azimuth(), Compact(180.0f));
@@ -82,31 +83,33 @@ TEST_F(CalibrationModel, TheTwoPointLengthAndTheAzimuthFollowTheirBlocks) {
 }
 
 TEST_F(CalibrationModel, TheTelescopingLengthFollowsTheModesLengthPoints) {
-  Load("telescopic");  // selector 0; mode 1 has charts at 9.75, 15.75 and 21.75 m (records 0, 1, 2)
+  // selector 0; mode 1 has charts at 9.75, 15.75 and 21.75 m (records 0, 1, 2), whose points are the
+  // readings 1.876, 4.876 and 7.876 V
+  Load("telescopic");
   Simulate();
   struct {
     const char* what;
     int point;
     float reading, input, length;
   } const cases[] = {
-      {"the profile's points", -1, 0, 2.5f, 15.75f},
-      {"beyond the last point", -1, 0, 4.5f, 23.75f},
-      {"below the first", -1, 0, 0.5f, 7.75f},
-      {"point 2 moved: between points 1 and 2", 1, 3.0f, 2.5f, 14.25f},
-      {"an erased point is left out", 1, std::numeric_limits<float>::quiet_NaN(), 2.5f, 15.75f},
+      {"the profile's points", -1, 0, 4.876f, 15.75f},
+      {"beyond the last point", -1, 0, 8.876f, 23.75f},
+      {"below the first", -1, 0, 0.876f, 7.75f},
+      {"point 2 moved: between points 1 and 2", 1, 5.876f, 4.876f, 14.25f},
+      {"an erased point is left out", 1, std::numeric_limits<float>::quiet_NaN(), 4.876f, 15.75f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.point >= 0) WritePoint(c.point, c.reading);
     SetInput(live::BoomLengthInput, c.input);
     Tick();
-    EXPECT_NEAR(Block().BoomLength(), c.length, 0.02f);
+    EXPECT_NEAR(Block().BoomLength(), c.length, 0.04f);  // as a CompactFloat keeps the input and the length
   }
   // a mode with fewer than two usable points takes the two-point block
   for (int k = 0; k < 3; ++k) WritePoint(k, std::numeric_limits<float>::quiet_NaN());
-  SetInput(live::BoomLengthInput, 2.5f);
+  SetInput(live::BoomLengthInput, 4.876f);
   Tick();
-  EXPECT_EQ(Block().BoomLength(), Compact(15.75f));
+  EXPECT_NEAR(Block().BoomLength(), 15.75f, 0.02f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "charts/Curves.h"
+#include "instrument/CraneGeometry.h"
 #include "instrument/FirmwareModel.h"
 #include "instrument/Profiles.h"
 #include "simulator/CraneModel.h"
@@ -106,8 +107,9 @@ TEST(Profiles, AdjustmentAreaIsAConfiguredCrane) {
       ASSERT_LE(r.AdjustIndex, 23);
       const TAdjustmentRecord& a = img.AdjustmentTable.Records[r.AdjustIndex];
       EXPECT_TRUE(a.IsUsable()) << "adjustment " << int(r.AdjustIndex);
-      EXPECT_NEAR(a.Points[0].Outreach, r.Points[0].Outreach, 0.6f);
-      EXPECT_NEAR(a.Points[3].Outreach, r.Points[3].Outreach, 0.6f);
+      // (The outreaches are the simulator's, whose crane axis stands 1.56 m from the boom foot.)
+      EXPECT_NEAR(a.Points[0].Outreach, r.Points[0].Outreach, 1.2f);
+      EXPECT_NEAR(a.Points[3].Outreach, r.Points[3].Outreach, 1.2f);
       for (const auto& p : a.Points) {
         EXPECT_GT(p.ForceZero, img.CraneConfig.ForceSensorOffset);  // full readings, above the unloaded sensors
         EXPECT_GT(p.ForceSensitivity, 0.0f);
@@ -294,7 +296,7 @@ TEST_F(SimulatedInputs, LoadOutreachAndCapacityFollowTheCalibrationPoints) {
   const TDeviceImage img = ImageOf(mem);
   const TAdjustmentPoint& p = img.AdjustmentTable.Records[0].Points[1];
   SetMode(1);
-  SetInput(live::BoomLengthInput, 1.0f);
+  SetInput(live::BoomLengthInput, LengthSensorVolts(9.75));
   SetInput(live::OutreachInput, p.SensorVolts);
   const float volts = p.ForceZero + 10.0f * p.ForceSensitivity;
   SetInput(live::LoadInput, volts);
@@ -313,32 +315,37 @@ TEST_F(SimulatedInputs, LoadOutreachAndCapacityFollowTheCalibrationPoints) {
   EXPECT_NEAR(b.LoadPercent(), std::lround(10.0f / cap * 100), 1);
 }
 
-// The PC's crane simulator sends what its own statics law gives; the profiles are calibrated on it,
-// so the load hung in the simulator is the load the instrument reports, at any angle the simulator
-// can set and (on the telescopic boom) any length.
-TEST_F(SimulatedInputs, TheSimulatorsLoadReadsAsThatLoad) {
+// The PC's crane simulator sends what its own laws give; the profiles are calibrated on it, so the
+// boom, the outreach and the load the simulator draws are what the instrument reports, at any angle
+// the simulator can set and (on the telescopic boom) any length. The pipe-layer's boom is not the
+// simulator's: only its load is.
+TEST_F(SimulatedInputs, TheSimulatorsCraneReadsAsDrawn) {
   struct Case {
     const char* profile;
     double elevation;  // degrees
     double boomPx;     // telescopic only
     int tonnes;
     float tolerance;   // share of the load
+    float outreachTolerance;  // m
   };
   // Between the two steepest calibration points (75 and 45 degrees) the calibration's straight line
   // reads lower than the simulator's curve, up to about 15 % near 70 degrees, as a four-point
-  // calibration does on a crane; elsewhere within a few per cent.
+  // calibration does on a crane; elsewhere within a few per cent. The outreach between calibration
+  // points is the instrument's parabola through them.
   const Case cases[] = {
-      {"telescopic", 30, sim::kFixedBoomPx, 4, 0.03f},  // the demo's picture: 30 degrees, 4 t
-      {"telescopic", 45, sim::kFixedBoomPx, 2, 0.03f},  {"telescopic", 8.6, sim::kMaxBoomPx, 1, 0.08f},
-      {"telescopic", 20, 220, 3, 0.03f},                {"telescopic", 38, 300, 10, 0.03f},
-      {"telescopic", 69.9, sim::kMinBoomPx, 8, 0.15f},  {"telescopic", 60, 300, 6, 0.08f},
-      {"pipelayer", 30, 0, 4, 0.03f},                   {"pipelayer", 20, 0, 10, 0.05f},
-      {"fixed", 45, 0, 4, 0.03f},  // the rope sensor fits the simulator where it starts
+      {"telescopic", 45, sim::kFixedBoomPx, 2, 0.01f, 0.03f},  // where the simulator starts
+      {"telescopic", 30, sim::kFixedBoomPx, 4, 0.03f, 0.02f},  // the demo's picture: 30 degrees, 4 t
+      {"telescopic", 8.6, sim::kMaxBoomPx, 1, 0.1f, 0.06f},    {"telescopic", 20, 220, 3, 0.03f, 0.06f},
+      {"telescopic", 38, 300, 10, 0.03f, 0.06f},               {"telescopic", 69.9, sim::kMinBoomPx, 8, 0.15f, 0.06f},
+      {"telescopic", 60, 300, 6, 0.08f, 0.06f},                {"pipelayer", 30, 0, 4, 0.03f, -1},
+      {"pipelayer", 20, 0, 10, 0.05f, -1},
+      {"fixed", 45, 0, 4, 0.03f, 0.03f},  // the rope sensor fits the simulator where it starts
+      {"fixed", 20, 0, 4, -1, 0.06f},     // elsewhere only its boom and outreach do
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + " at " + std::to_string(c.elevation) + " degrees, " +
-                 std::to_string(c.tonnes) + " t");
+                 std::to_string(c.boomPx) + " px, " + std::to_string(c.tonnes) + " t");
     Load(c.profile);
     SetMode(1);
     const bool telescopic = GetU16(At(mem, mem::CraneFlags), 0) & CraneFlags::TelescopicBoom;
@@ -346,10 +353,16 @@ TEST_F(SimulatedInputs, TheSimulatorsLoadReadsAsThatLoad) {
     if (telescopic) crane.DragTipTo(Polar(sim::kBoomFoot, -c.elevation * sim::kPi / 180, c.boomPx));
     crane.SetElevation(c.elevation);
     crane.SetLoadHeight(sim::kMinLoadHeight + 5 * c.tonnes);
-    const auto sent = crane.SimulatedInputs(crane.Compute(), true, Block());
+    const TCraneValues drawn = crane.Compute();
+    const auto sent = crane.SimulatedInputs(drawn, true, Block());
     std::copy(sent.begin(), sent.end(), mem.begin() + mem::LiveBlock.addr);
     Tick();
-    EXPECT_NEAR(Block().LoadWeight(), float(c.tonnes), c.tolerance * float(c.tonnes));
+    if (c.tolerance >= 0) EXPECT_NEAR(Block().LoadWeight(), float(c.tonnes), c.tolerance * float(c.tonnes));
+    if (c.outreachTolerance >= 0) {
+      // a CompactFloat keeps about 0.01 m of these values
+      EXPECT_NEAR(Block().BoomLength(), drawn.BoomLength, 0.02f);
+      EXPECT_NEAR(Block().Outreach(), drawn.Outreach, c.outreachTolerance);
+    }
     if (c.tonnes == 4 && c.elevation == 30) {  // and the empty hook reads as empty
       crane.SetLoadHeight(sim::kMinLoadHeight);
       const auto empty = crane.SimulatedInputs(crane.Compute(), true, Block());
@@ -363,26 +376,26 @@ TEST_F(SimulatedInputs, TheSimulatorsLoadReadsAsThatLoad) {
 struct LiveCase {
   const char* profile;
   int mode;
-  float lengthVolts, outreachVolts, loadVolts;
+  float boomLength, outreachVolts, loadVolts;  // m; 0: no length sensor
   int record, prevAdjust, adjust;
 };
 
 TEST_F(SimulatedInputs, LiveBlockMatchesTheCurveFunctions) {
   const LiveCase cases[] = {
-      {"telescopic", 1, 2.5f, 2.2f, 2.9f, 1, 0, 1},      // 15.75 m: the second length exactly
-      {"telescopic", 1, 3.25f, 3.1f, 3.2f, 2, 1, 2},     // 18.75 m: between the second and third
-      {"telescopic", 1, 4.3f, 1.5f, 2.6f, 2, 1, 2},      // beyond the longest chart
-      {"telescopic", 2, 1.0f, 1.2f, 1.5f, 4, 0, 1},      // mode 2 fully retracted
-      {"telescopic", 3, 2.0f, 2.5f, 2.6f, 6, 0, 1},      // mode 3
-      {"fixed", 2, -1.0f, 2.0f, 2.5f, 1, 0, 1},          // no length sensor
-      {"pipelayer", 3, -1.0f, 3.0f, 2.6f, 2, 0, 0},      // force in the stay
-      {"telescopic", 5, 2.0f, 2.0f, 2.0f, -1, 0xFF, 0xFF},  // a mode without charts
+      {"telescopic", 1, 15.75f, 2.2f, 2.9f, 1, 0, 1},     // the second length exactly
+      {"telescopic", 1, 18.75f, 3.1f, 3.6f, 2, 1, 2},     // between the second and third
+      {"telescopic", 1, 22.95f, 1.5f, 2.6f, 2, 1, 2},     // beyond the longest chart
+      {"telescopic", 2, 9.75f, 1.2f, 1.5f, 4, 0, 1},      // mode 2 fully retracted
+      {"telescopic", 3, 13.75f, 2.5f, 2.6f, 6, 0, 1},     // mode 3
+      {"fixed", 2, 0, 2.0f, 2.5f, 1, 0, 1},               // no length sensor
+      {"pipelayer", 3, 0, 3.0f, 2.6f, 2, 0, 0},           // force in the stay
+      {"telescopic", 5, 13.75f, 2.0f, 2.0f, -1, 0xFF, 0xFF},  // a mode without charts
   };
   for (const LiveCase& c : cases) {
-    SCOPED_TRACE(std::string(c.profile) + " mode " + std::to_string(c.mode) + " at " + std::to_string(c.lengthVolts));
+    SCOPED_TRACE(std::string(c.profile) + " mode " + std::to_string(c.mode) + " at " + std::to_string(c.boomLength));
     Load(c.profile);
     SetMode(c.mode);
-    SetInput(live::BoomLengthInput, c.lengthVolts);
+    SetInput(live::BoomLengthInput, c.boomLength > 0 ? LengthSensorVolts(c.boomLength) : -1.0f);
     SetInput(live::OutreachInput, c.outreachVolts);
     SetInput(live::LoadInput, c.loadVolts);
     const std::vector<uint8_t> inputs(Live().begin(), Live().begin() + live::SimulatedInputsSize);

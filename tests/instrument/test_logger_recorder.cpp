@@ -10,6 +10,7 @@
 
 #include "../logger/LoggerTestSupport.h"
 #include "charts/Curves.h"
+#include "instrument/CraneGeometry.h"
 #include "instrument/FirmwareModel.h"
 #include "instrument/LoggerRecorder.h"
 #include "instrument/Profiles.h"
@@ -28,6 +29,8 @@ namespace {
 
 const QDateTime kStart(QDate(2024, 6, 3), QTime(9, 15, 20));
 constexpr int kTickMs = 100;
+// The load of the test lifts, t: in the band 26-50 % at the 45 degree point of the retracted boom.
+constexpr float kLift = 3.5f;
 
 ConstBytes At(const Memory& mem, const MemRange& r) { return ConstBytes(mem.data() + r.addr, r.len); }
 uint32_t Packed(int secondsAfterStart) { return PackDateTime(kStart.addSecs(secondsAfterStart)); }
@@ -65,7 +68,7 @@ class Crane {
     // The boom fully retracted at the 45 degree calibration point of its first adjustment record.
     const TAdjustmentTable table = TAdjustmentTable::FromBytes(At(mem_, mem::AdjustmentTable));
     point_ = table.Records[0].Points[1];
-    SetInput(live::BoomLengthInput, 1.0f);
+    SetInput(live::BoomLengthInput, LengthSensorVolts(9.75));
     SetInput(live::OutreachInput, point_.SensorVolts);
     SetInput(live::AzimuthInput, 2.5f);
     SetLoad(0);
@@ -157,10 +160,10 @@ TEST_F(LoggerRecording, ALiftCycleLeavesItsRecordsStatisticsIncrementsAndIndex) 
   crane.Run(20);  // 2 s with the hook empty: nothing
   EXPECT_TRUE(Changes().empty());
 
-  crane.SetLoad(4.0f);  // hoisted at 2.1 s, held for 25 s, set down at 27.1 s
+  crane.SetLoad(kLift);  // hoisted at 2.1 s, held for 25 s, set down at 27.1 s
   crane.Tick();
   const TLiveBlock lifted = crane.Live();
-  ASSERT_EQ(lifted.LoadPercent(), 43);  // band 26-50 %
+  ASSERT_EQ(lifted.LoadPercent(), 45);  // band 26-50 %
   crane.Run(199);
   crane.Tick();  // 22.1 s: 20 s after the start
   const TLiveBlock held = crane.Live();
@@ -177,9 +180,9 @@ TEST_F(LoggerRecording, ALiftCycleLeavesItsRecordsStatisticsIncrementsAndIndex) 
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(Slot<TStateRecord>(mem, mem::StateProtocol, kFirstFreeState + i).raw, expectedStates[i].raw) << i;
   EXPECT_EQ(Slot<TCycleRecord>(mem, mem::CycleProtocol, kOldestCycleSlot).raw,
-            test::Cycle(Packed(2), 43, lifted.U16(live::Outreach), 25).raw);
+            test::Cycle(Packed(2), 45, lifted.U16(live::Outreach), 25).raw);
   EXPECT_EQ(lifted.U16(live::Outreach), FloatToCompact(lifted.Outreach()));
-  EXPECT_NEAR(lifted.Outreach(), 7.6f, 0.05f);  // the 45 degree point with the boom's deflection
+  EXPECT_NEAR(lifted.Outreach(), 8.46f, 0.05f);  // the 45 degree point: 9.75 m x cos 45 + 1.56 m
 
   // the band's statistics: one cycle more, 25 s under load, the load lifted
   const TCycleStatistics stats = TCycleStatistics::FromBytes(At(mem, mem::CycleStatistics));
@@ -192,7 +195,7 @@ TEST_F(LoggerRecording, ALiftCycleLeavesItsRecordsStatisticsIncrementsAndIndex) 
   EXPECT_EQ(stats.CycleCounts, expected.CycleCounts);
   EXPECT_EQ(stats.LoadTimes, expected.LoadTimes);
   EXPECT_EQ(stats.LiftedLoads, expected.LiftedLoads);
-  EXPECT_NEAR(lifted.LoadWeight(), 4.0f, 0.05f);
+  EXPECT_NEAR(lifted.LoadWeight(), kLift, 0.05f);
   EXPECT_EQ(stats.StartTime, statsBefore.StartTime);
   EXPECT_EQ(stats.EndTime, Packed(27));
   EXPECT_NEAR(stats.CharacteristicNumber, 0.119619f, 1e-6f);  // the spectrum with the new cycle
@@ -245,11 +248,11 @@ struct MotionCase {
 
 TEST_F(LoggerRecording, MechanismsCountSwitchOnsAndRunningSecondsInTheBandOfTheLoad) {
   const MotionCase cases[] = {
-      {"luffing", live::OutreachInput, 0.03f, 4.0f, 1, 1},      // about 0.6 degrees a second
-      {"telescoping", live::BoomLengthInput, 0.1f, 1.0f, 1, 2},  // 0.4 m a second
-      {"slewing", live::AzimuthInput, 0.05f, 4.0f, 1, 3},        // 3.6 degrees a second
+      {"luffing", live::OutreachInput, 0.03f, kLift, 1, 1},      // about 0.6 degrees a second
+      {"telescoping", live::BoomLengthInput, 0.1f, 1.0f, 1, 2},  // 0.2 m a second
+      {"slewing", live::AzimuthInput, 0.05f, kLift, 1, 3},        // 3.6 degrees a second
       {"winch", live::LoadInput, 0.07f, 3.0f, 1, 0},  // 0.2 t a second at 0.35 V per tonne
-      {"creeping boom", live::OutreachInput, 0.004f, 4.0f, 1, -1},  // sensor jitter, not motion
+      {"creeping boom", live::OutreachInput, 0.004f, kLift, 1, -1},  // sensor jitter, not motion
   };
   for (const MotionCase& c : cases) {
     for (const bool loaded : {true, false}) {
@@ -284,7 +287,7 @@ TEST_F(LoggerRecording, FullIncrementsAreFoldedIntoTheMechanismStatistics) {
     const TMechanismStatistics statsBefore = TMechanismStatistics::FromBytes(At(mem, mem::MechanismStatistics));
 
     crane.Run(10);
-    crane.SetLoad(4.0f);
+    crane.SetLoad(kLift);
     crane.Run(1);  // the winch's first second in band 1
     const TMechanismStatistics stats = TMechanismStatistics::FromBytes(At(mem, mem::MechanismStatistics));
     const TMechanismIncrements now = TMechanismIncrements::FromBytes(incAt());
@@ -317,7 +320,7 @@ TEST_F(LoggerRecording, FullIncrementsAreFoldedIntoTheMechanismStatistics) {
 // Short lifts one after another: 2 s with the load, 1 s without.
 void ShortLifts(Crane& crane, int lifts) {
   for (int i = 0; i < lifts; ++i) {
-    crane.SetLoad(4.0f);
+    crane.SetLoad(kLift);
     crane.Run(20);
     crane.SetLoad(0);
     crane.Run(10);
@@ -368,7 +371,7 @@ TEST_F(LoggerRecording, NothingIsRecordedIntoALoggerThatIsNotValidOrNotEnabled) 
 
 TEST_F(LoggerRecording, ACycleUnderWayWhenTheLoggerIsRewrittenIsDropped) {
   Load("telescopic");
-  crane.SetLoad(4.0f);
+  crane.SetLoad(kLift);
   crane.Run(30);
   // the PC's initialisation: the logger disabled while the area is rewritten, a new period
   mem[mem::LiveBlock.addr + live::StatusBits] &= uint8_t(~live::StatusLoggerEnabled);
@@ -469,7 +472,7 @@ class RecordedReports : public InstrumentTest {
 TEST_F(RecordedReports, ANewCycleShowsInTheReportsReadOverTheLink) {
   const QStringList protocolBefore = Report(LoggerReport::CycleProtocol);
   const QStringList statesBefore = Report(LoggerReport::StateProtocol);
-  Lift(4.0f, 250);
+  Lift(vi::kLift, 250);
 
   // the cycle protocol: the oldest cycle gave way to the new one, which comes last
   const QStringList protocol = Report(LoggerReport::CycleProtocol);
@@ -477,15 +480,15 @@ TEST_F(RecordedReports, ANewCycleShowsInTheReportsReadOverTheLink) {
   EXPECT_EQ(protocol[1], " Протокол циклов крана за период  с: 14.05.24  9:47:00 по:  3.06.24  9:15:22");
   for (int row = 0; row < 19; ++row)
     EXPECT_EQ(protocol[5 + row].mid(6), protocolBefore[6 + row].mid(6)) << row;
-  EXPECT_EQ(protocol[24], "  0019 |  3.06.24  9:15:22 |    43.0% |         25c |  7.6м |");
+  EXPECT_EQ(protocol[24], "  0019 |  3.06.24  9:15:22 |    45.0% |         25c |  8.5м |");
 
   const QStringList states = Report(LoggerReport::StateProtocol);
   ASSERT_EQ(states.size(), statesBefore.size() + 3);
   EXPECT_EQ(states[1], " Протокол состояния крана за период  с: 13.05.24  8:05:00 по:  3.06.24  9:15:47");
   EXPECT_EQ(states.mid(states.size() - 4, 3),
-            (QStringList{"  0078 |  3.06.24  9:15:22 |    43.0% |     7.6 м |      9.8 м | начало цикла",
-                         "  0079 |  3.06.24  9:15:42 |    43.0% |     7.6 м |      9.8 м | ",
-                         "  0080 |  3.06.24  9:15:47 |     0.0% |     7.5 м |      9.8 м | конец цикла"}));
+            (QStringList{"  0078 |  3.06.24  9:15:22 |    45.0% |     8.5 м |      9.7 м | начало цикла",
+                         "  0079 |  3.06.24  9:15:42 |    45.0% |     8.5 м |      9.7 м | ",
+                         "  0080 |  3.06.24  9:15:47 |     0.0% |     8.5 м |      9.7 м | конец цикла"}));
 
   const QStringList cycles = Report(LoggerReport::Cycles);
   EXPECT_EQ(cycles[1], " Cтатистика работы за период  с:  1.03.24  7:30:00      по:  3.06.24  9:15:47");
@@ -499,7 +502,7 @@ TEST_F(RecordedReports, AfterTheInitialisationByThePcRecordingStartsAfresh) {
   TDeviceImage image;
   ASSERT_TRUE(ReadMemory(mem::LiveBlock.addr, image.Live.raw.data(), mem::LiveBlock.len));
   ASSERT_TRUE(InitialiseLogger(image, nullptr));
-  Lift(4.0f, 100);
+  Lift(vi::kLift, 100);
 
   EXPECT_TRUE(IsLoggerValid());
   EXPECT_EQ(Report(LoggerReport::CycleProtocol).mid(1),
@@ -507,10 +510,10 @@ TEST_F(RecordedReports, AfterTheInitialisationByThePcRecordingStartsAfresh) {
                          QString(80, u'='),
                          "  Код  |    Дата - время   | Загрузка |  Продолжит. | Вылет | Примечания",
                          "-------+-------------------+----------+-------------+-------+-------------------",
-                         "  0000 |  3.06.24  9:15:22 |    43.0% |         10c |  7.6м |", QString(80, u'=')}));
+                         "  0000 |  3.06.24  9:15:22 |    45.0% |         10c |  8.5м |", QString(80, u'=')}));
   EXPECT_EQ(Report(LoggerReport::StateProtocol).mid(5, 2),
-            (QStringList{"  0000 |  3.06.24  9:15:22 |    43.0% |     7.6 м |      9.8 м | начало цикла",
-                         "  0001 |  3.06.24  9:15:32 |     0.0% |     7.5 м |      9.8 м | конец цикла"}));
+            (QStringList{"  0000 |  3.06.24  9:15:22 |    45.0% |     8.5 м |      9.7 м | начало цикла",
+                         "  0001 |  3.06.24  9:15:32 |     0.0% |     8.5 м |      9.7 м | конец цикла"}));
   const QStringList cycles = Report(LoggerReport::Cycles);
   EXPECT_EQ(cycles[1], " Cтатистика работы за период  с:  3.06.24  9:14:20      по:  3.06.24  9:15:32");
   EXPECT_EQ(cycles[16], "      Всего циклов: |             1    | Характеристическое число:         0.1");

@@ -87,8 +87,8 @@ TEST_F(RecordCli, AnOldLayoutBackupIsShownAsTheRestoreWouldConvertIt) {
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains(
       "Версия: 55AA0405 (файл старой раскладки 55AA0504, показан после пересчёта усилий, как при загрузке в прибор)"));
-  // ForceZero 1.137 V of adjustment 1, point 1, plus the file's force sensor offset 0.800 V
-  EXPECT_TRUE(r.out.contains("юстировка  1, точка 1: датчик 0.750 V, вылет 3.12 м, ноль усилия 1.937 V")) << r.out.toStdString();
+  // ForceZero 1.189 V of adjustment 1, point 1, plus the file's force sensor offset 0.800 V
+  EXPECT_TRUE(r.out.contains("юстировка  1, точка 1: датчик 0.750 V, вылет 4.09 м, ноль усилия 1.989 V")) << r.out.toStdString();
 }
 
 TEST_F(RecordCli, DamagedFilesGetTheRestoresMessages) {

@@ -480,5 +480,65 @@ TEST_F(SimulatorForm, MainWindowStateLiveCurveAndBarsFollowTheSimulatedCrane) {
   EXPECT_NEAR(plot.LastLiveCurve().boomLength, form->Image().Live.BoomLength(), 0.1);
 }
 
+// The demo cranes are calibrated on the simulator: the boom, the outreach and the load the drawing
+// shows are what the main window's state grid shows, where the window starts and after the engineer
+// changed the angle, the length and the load.
+TEST_F(SimulatorForm, TheMainWindowShowsTheBoomOutreachAndLoadOfTheDrawing) {
+  for (const char* profile : {"telescopic", "fixed"}) {
+    SCOPED_TRACE(profile);
+    form.reset();
+    ASSERT_TRUE(StartProfile(profile));
+    vi->SetModelRunning(true);
+    ASSERT_TRUE(ConnectRunning() && ConnectAccepted());
+    ASSERT_TRUE(OpenSimulator());
+    TKranSimuljtor_Form* sim = Sim();
+    const auto drawn = [&](const char* label) {
+      QString t = sim->findChild<QLabel*>(label)->text();
+      t.chop(1);  // "м", "Т"
+      return t.toFloat();
+    };
+    const auto shown = [&](const QString& row) {
+      const int r = GridRow(row);
+      return r < 0 ? -1.0f : form->StringGrid2->item(r, 2)->text().section(' ', 0, -2, QString::SectionSkipEmpty).toFloat();
+    };
+    // the drawing's one decimal against the grid's two, once the grid shows the angle just sent
+    const auto agree = [&](const char* step) {
+      SCOPED_TRACE(step);
+      const QByteArray sent = NextSent();
+      const QString angle = FormatCompact("#0.000", SentU16(sent, 2));
+      ASSERT_TRUE(WaitUntil([&] { return form->StringGrid2->item(2, 1)->text() == angle; }, 3000));
+      ASSERT_TRUE(WaitTicks(2));
+      EXPECT_NEAR(shown("   Длина стрелы"), drawn("LabelBoomLength"), 0.06f);
+      EXPECT_NEAR(shown("          Вылет"), drawn("LabelOutreach"), 0.07f);
+      // between the calibration points the four-point calibration reads a few per cent off
+      EXPECT_NEAR(shown("      Вес груза"), drawn("LabelLoad"), 0.06f + 0.03f * drawn("LabelLoad"));
+    };
+    agree("the start: 45 degrees, 10 m, 2 t");
+    EXPECT_NEAR(shown("      Вес груза"), 2.0f, 0.02f);  // a calibration point
+    EXPECT_EQ(sim->findChild<QLabel*>("LabelBoomLength")->text(), "10.0м");
+    EXPECT_EQ(sim->findChild<QLabel*>("LabelLoad")->text(), "2.0Т");
+
+    QTest::mouseClick(sim->AngleButtons[2], Qt::LeftButton);  // 30 degrees
+    const QPoint edge(5, sim->ShapeLoad->height() - 2);
+    QTest::mousePress(sim->ShapeLoad, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(sim->ShapeLoad, QPoint(5, 23));  // 4 t
+    QTest::mouseRelease(sim->ShapeLoad, Qt::LeftButton, {}, QPoint(5, 23));
+    EXPECT_EQ(sim->findChild<QLabel*>("LabelLoad")->text(), "4.0Т");
+    if (std::string(profile) == "telescopic") {
+      agree("30 degrees, 4 t");
+      Drag(sim->ShapeTip, {60, -40});  // out along the boom: longer
+      EXPECT_GT(sim->Model().BoomPx(), kFixedBoomPx + 20);
+      agree("a longer boom, lower");
+    } else {
+      // the rope sensor of the fixed crane fits the simulator at its start only: its boom and outreach
+      NextSent();
+      ASSERT_TRUE(WaitTicks(3));
+      EXPECT_NEAR(shown("   Длина стрелы"), drawn("LabelBoomLength"), 0.06f);
+      EXPECT_NEAR(shown("          Вылет"), drawn("LabelOutreach"), 0.07f);
+    }
+    sim->close();
+  }
+}
+
 }  // namespace
 }  // namespace erm::test
