@@ -101,7 +101,7 @@ bool ConnectForCommand(Context& ctx, ConnectResult* result) {
       return true;
     case ConnectStatus::NotFound:
       ctx.err << kStatusNotFound << "\n";
-      if (!r.deniedPorts.isEmpty()) ctx.err << DeniedPortsText(r.deniedPorts) << "\n";
+      ctx.err << NotFoundDetailText(r) << "\n";
       break;
     case ConnectStatus::VersionMismatch:
       ctx.err << kStatusVersionMismatch << "\n";

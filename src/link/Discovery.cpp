@@ -50,9 +50,11 @@ PortSearch FindInstrumentPort(const QStringList& candidates) {
   PortSearch search;
   for (const QString& name : candidates) {
     CloseLink();
+    search.tried.append(name);
     if (OpenInstrumentPort(name).isEmpty()) {
       // Skipped without traffic; a port we may not open is remembered so the engineer learns why.
-      if (LastOpenError() == PortOpenError::PermissionDenied) search.denied.append({name, LastOpenErrorText()});
+      if (LastOpenError() == PortOpenError::PermissionDenied)
+        search.denied.append({name, LastOpenErrorText(), LastOpenLackedRights()});
       continue;
     }
     uint8_t probe = 0;

@@ -25,10 +25,12 @@ QStringList CandidatePorts(const QStringList& named, bool onlyNamed = false);
 struct DeniedPort {
   QString name;
   QString reason;
+  bool noRights = false;  // the user lacks the rights (rather than another program holding the port)
 };
 struct PortSearch {
   QString port;               // the port that answered; empty when none did
   QList<DeniedPort> denied;   // candidates we may not open
+  QStringList tried;          // every candidate, in the order tried
 };
 
 // Tries every candidate with a one-byte read at address 0; the port that answered is left open

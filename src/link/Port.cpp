@@ -36,11 +36,14 @@ void SetOpenError(PortOpenError e, QString text) {
 
 // Why a device that exists could not be opened. QSerialPort reports both "no rights" and "locked by
 // another program" as PermissionError; on a Unix system the device's rights tell the two apart.
+bool g_openLackedRights = false;
+
 QString PermissionReason(const QString& name) {
 #ifdef Q_OS_UNIX
   QString path = name.startsWith('/') ? name : QSerialPortInfo(name).systemLocation();
   QByteArray p = path.toLocal8Bit();
   if (::access(p.constData(), R_OK | W_OK) != 0) {
+    g_openLackedRights = true;
     struct stat st {};
     QString group;
     if (::stat(p.constData(), &st) == 0) {
@@ -67,6 +70,7 @@ bool IsAcceptedBaud(int baud) {
 }
 
 bool OpenPort(const QString& name, int baud) {
+  g_openLackedRights = false;
   if (g_port || g_line) {
     SetOpenError(PortOpenError::AlreadyOpen, QStringLiteral("порт уже открыт"));
     return false;
@@ -122,6 +126,7 @@ bool OpenPort(const QString& name, int baud) {
 
 PortOpenError LastOpenError() { return g_openError; }
 QString LastOpenErrorText() { return g_openErrorText; }
+bool LastOpenLackedRights() { return g_openLackedRights; }
 bool PortIsOpen() { return g_port != nullptr || g_line != nullptr; }
 QString OpenPortName() { return PortIsOpen() ? g_portName : QString(); }
 

@@ -16,6 +16,9 @@ bool IsAcceptedBaud(int baud);
 bool OpenPort(const QString& name, int baud);
 PortOpenError LastOpenError();   // why the last OpenPort failed
 QString LastOpenErrorText();     // the system's text for it
+// The last OpenPort was refused because the user has no rights on the device (not because another
+// program holds it): the engineer needs the package's udev rule or the device's group.
+bool LastOpenLackedRights();
 bool PortIsOpen();
 QString OpenPortName();
 void ClosePort();

@@ -272,7 +272,7 @@ void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
       RefreshMenus();
       RemovePicture();
       ShowStatus(kStatusNotFound);
-      ShowStatusDetail(DeniedPortsText(r.deniedPorts));
+      ShowStatusDetail(NotFoundDetailText(r));
       return;
     case ConnectStatus::VersionMismatch:
       RefreshMenus();

@@ -3,6 +3,7 @@
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace erm {
@@ -19,6 +20,7 @@ ConnectResult OpenInstrumentLink(TDeviceImage& image, const ConnectOptions& opti
   r.portName = search.port;
   if (r.portName.isEmpty()) {
     r.deniedPorts = search.denied;
+    r.triedPorts = search.tried;
     CloseLink();
     r.status = ConnectStatus::NotFound;
     return r;
@@ -50,6 +52,32 @@ QString DeniedPortsText(const QList<DeniedPort>& denied) {
   QStringList lines;
   for (const DeniedPort& d : denied) lines << d.name + ": " + d.reason;
   return lines.join('\n');
+}
+
+QString NotFoundDetailText(const ConnectResult& r, bool onLinux) {
+  QStringList lines;
+  if (r.triedPorts.isEmpty())
+    lines << QStringLiteral("Не найдено ни одного последовательного порта. Проверьте, что кабель USB "
+                            "подключён к прибору и к компьютеру и что прибор включён.");
+  else
+    lines << QStringLiteral("Опрошены порты: %1. Проверьте кабель USB и что прибор включён.")
+                 .arg(r.triedPorts.join(QStringLiteral(", ")));
+  if (!r.deniedPorts.isEmpty()) lines << DeniedPortsText(r.deniedPorts);
+  const bool noRights =
+      std::any_of(r.deniedPorts.begin(), r.deniedPorts.end(), [](const DeniedPort& d) { return d.noRights; });
+  if (onLinux && noRights)
+    lines << QStringLiteral("Права на порт прибора даёт правило udev пакета erm-service (после установки "
+                            "переподключите прибор) или группа dialout (sudo usermod -aG dialout $USER, "
+                            "затем войдите в систему заново).");
+  return lines.join(u'\n');
+}
+
+QString NotFoundDetailText(const ConnectResult& r) {
+#ifdef Q_OS_LINUX
+  return NotFoundDetailText(r, true);
+#else
+  return NotFoundDetailText(r, false);
+#endif
 }
 
 bool IsValidSpecialCapacity(ConstBytes fourBytes) {

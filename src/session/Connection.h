@@ -49,6 +49,7 @@ struct ConnectResult {
   bool versionRead = false;       // the signature read itself succeeded
   uint32_t version = 0;           // the signature as read; 0 when its read failed
   QList<DeniedPort> deniedPorts;  // NotFound: candidates that exist but could not be opened
+  QStringList triedPorts;         // NotFound: every candidate the search tried, in its order
 };
 
 // Steps 2 to 6 of the connection: optional USB restart, FindInstrumentPort over the candidates, the
@@ -63,6 +64,11 @@ QString PortMenuCaption(const QString& portName);
 QString ConnectedWindowCaption(uint32_t version);
 // One line "PORT: reason" per port that could not be opened; empty when there is none.
 QString DeniedPortsText(const QList<DeniedPort>& denied);
+// What the engineer reads under "Прибор не найден!": the ports tried (or that there were none), what
+// to check, the ports that could not be opened and why, and where the user lacks the rights on a
+// Linux system, how to get them.
+QString NotFoundDetailText(const ConnectResult& r, bool onLinux);
+QString NotFoundDetailText(const ConnectResult& r);  // for this system
 
 // ---- the reads of ReadDeviceImage --------------------------------------------------------------------
 

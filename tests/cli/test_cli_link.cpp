@@ -92,7 +92,8 @@ TEST_F(CliLink, PortThatIsAFileOrAFolderIsNamedAsSuch) {
 TEST_F(CliLink, NoInstrumentOnTheNamedPortIsNotFound) {
   const CliResult r = RunErmctl({"--port", "/dev/does-not-exist", "read", "0", "1"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.startsWith("Прибор не найден!\n")) << r.err.toStdString();
+  EXPECT_EQ(r.err, QStringLiteral("Прибор не найден!\nОпрошены порты: /dev/does-not-exist. Проверьте кабель USB и "
+                                  "что прибор включён.\n"));
 }
 
 TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {

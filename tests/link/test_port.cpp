@@ -78,6 +78,7 @@ TEST_F(Port, PortHeldByAnotherProgramIsReportedAsPermissionDeniedWithAReason) {
   EXPECT_FALSE(Open());
   EXPECT_EQ(LastOpenError(), PortOpenError::PermissionDenied);
   EXPECT_FALSE(LastOpenErrorText().isEmpty());
+  EXPECT_FALSE(LastOpenLackedRights());  // held, not forbidden: no advice about rights
   EXPECT_FALSE(PortIsOpen());
   holder.close();
   EXPECT_TRUE(Open());

@@ -106,6 +106,11 @@ TEST_F(FormTest, NoInstrumentRemovesThePictureAndSaysNotFoundEachTime) {
     form->N12->trigger();
     EXPECT_TRUE(form->Label1->isVisible());
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Прибор не найден!"));
+    // the line under it names what was tried and what to check
+    ASSERT_TRUE(form->StatusDetail->isVisible());
+    EXPECT_TRUE(form->StatusDetail->text().startsWith(QStringLiteral("Опрошены порты: /nonexistent/ttyERM")))
+        << form->StatusDetail->text().toStdString();
+    EXPECT_TRUE(form->StatusDetail->text().contains(QStringLiteral("Проверьте кабель USB")));
     EXPECT_FALSE(form->Image1->isVisible());
     EXPECT_TRUE(form->PictureRemoved());
     EXPECT_TRUE(form->N1->menuAction()->isEnabled());
@@ -125,7 +130,10 @@ TEST_F(FormTest, PortHeldByAnotherProgramIsNamedUnderNotFound) {
   form->N12->trigger();
   EXPECT_EQ(form->Label1->text(), QStringLiteral("Прибор не найден!"));
   ASSERT_TRUE(form->StatusDetail->isVisible());
-  EXPECT_EQ(form->StatusDetail->text(), vi->PortName() + QStringLiteral(": порт занят другой программой"));
+  EXPECT_TRUE(form->StatusDetail->text().startsWith(QStringLiteral("Опрошены порты: ") + vi->PortName()))
+      << form->StatusDetail->text().toStdString();
+  EXPECT_TRUE(form->StatusDetail->text().contains(u'\n' + vi->PortName() + QStringLiteral(": порт занят другой программой")))
+      << form->StatusDetail->text().toStdString();
   EXPECT_GT(form->StatusDetail->geometry().top(), form->Label1->geometry().bottom());
   EXPECT_LT(form->StatusDetail->font().pointSizeF(), form->Label1->font().pointSizeF());
   // the next attempt starts without the old line

@@ -99,6 +99,45 @@ TEST_F(Connection, NoAnsweringPortIsNotFound) {
   EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
   EXPECT_EQ(DeniedPortsText({{"/dev/ttyACM0", "нет прав"}, {"/dev/ttyACM1", "занят"}}),
             QStringLiteral("/dev/ttyACM0: нет прав\n/dev/ttyACM1: занят"));
+  EXPECT_EQ(r.triedPorts, QStringList{"/dev/erm-no-such-port"});
+}
+
+// Under "Прибор не найден!": what was tried, what to check, and how to get the rights on a port.
+TEST(NotFoundDetail, SaysWhatWasTriedAndWhatToCheck) {
+  const QString cable = QStringLiteral("Проверьте кабель USB и что прибор включён.");
+  const QString rights = QStringLiteral(
+      "Права на порт прибора даёт правило udev пакета erm-service (после установки переподключите "
+      "прибор) или группа dialout (sudo usermod -aG dialout $USER, затем войдите в систему заново).");
+  const DeniedPort busy{"/dev/ttyACM0", "порт занят другой программой", false};
+  const DeniedPort noRights{"/dev/ttyACM1", "нет прав: пользователь не входит в группу dialout, владеющую устройством",
+                            true};
+  struct Case {
+    const char* what;
+    QStringList tried;
+    QList<DeniedPort> denied;
+    bool onLinux;
+    QString text;
+  };
+  const Case cases[] = {
+      {"no ports at all", {}, {}, true,
+       "Не найдено ни одного последовательного порта. Проверьте, что кабель USB подключён к прибору и к "
+       "компьютеру и что прибор включён."},
+      {"ports that did not answer", {"/dev/ttyS0", "/dev/ttyACM0"}, {}, true,
+       "Опрошены порты: /dev/ttyS0, /dev/ttyACM0. " + cable},
+      {"a busy port needs no rights", {"/dev/ttyACM0"}, {busy}, true,
+       "Опрошены порты: /dev/ttyACM0. " + cable + "\n/dev/ttyACM0: порт занят другой программой"},
+      {"no rights on Linux", {"/dev/ttyACM0", "/dev/ttyACM1"}, {busy, noRights}, true,
+       "Опрошены порты: /dev/ttyACM0, /dev/ttyACM1. " + cable + "\n/dev/ttyACM0: порт занят другой программой\n" +
+           noRights.name + ": " + noRights.reason + "\n" + rights},
+      {"no rights elsewhere", {"COM7"}, {{"COM7", "нет доступа", true}}, false,
+       "Опрошены порты: COM7. " + cable + "\nCOM7: нет доступа"},
+  };
+  for (const Case& c : cases) {
+    ConnectResult r;
+    r.triedPorts = c.tried;
+    r.deniedPorts = c.denied;
+    EXPECT_EQ(NotFoundDetailText(r, c.onLinux), c.text) << c.what;
+  }
 }
 
 // Unset capacities and delays: TelescopingCapacity erased (FF FF FF FF), FastLiftCapacity 0.0,
