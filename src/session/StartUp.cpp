@@ -4,6 +4,15 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+// The build defines both (src/session/CMakeLists.txt); a compile outside it, such as the syntax check
+// of the Windows sources, gets these.
+#ifndef ERM_VERSION
+#define ERM_VERSION "0.0"
+#endif
+#ifndef ERM_BUILD_DATE
+#define ERM_BUILD_DATE "00.00.0000"
+#endif
+
 namespace erm {
 
 bool LoadQtTranslation(QCoreApplication& app) {
