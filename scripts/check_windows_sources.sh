@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 cxx=x86_64-w64-mingw32-g++-posix  # the posix thread model has std::thread and std::mutex
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
 flags=(-std=c++20 -Wall -Wextra -Werror -fsyntax-only -Isrc -isystem "$qt")
-for m in QtCore QtGui QtWidgets QtSerialPort QtCharts QtPrintSupport; do
+for m in QtCore QtGui QtWidgets QtSerialPort QtCharts QtPrintSupport QtSql; do
   [ -d "$qt/$m" ] && flags+=(-isystem "$qt/$m")
 done
 mapfile -t sources < <(find src -name '*.cpp' ! -name '*_linux.cpp' ! -name '*_posix.cpp' | sort)
