@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "charts/forms/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
@@ -24,6 +27,7 @@
 #include "session/AdjustmentFile.h"
 #include "session/Connection.h"
 #include "session/StartUp.h"
+#include "ui/FormPlacement.h"
 #include "ui/Prompts.h"
 #include "ui/ScreenshotSteps.h"
 
@@ -139,7 +143,16 @@ class UnattendedPrompts : public erm::IPrompts {
 using erm::WaitUntil;
 void WaitProcessing(int ms) { erm::WaitProcessingEvents(ms); }
 
+// A window of the run should lie inside the screen's work area with every control reachable; what
+// does not is said.
+void SayUnreachable(const QWidget* w, const QString& name) {
+  const QStringList parts = erm::UnreachableParts(w);
+  if (!parts.isEmpty())
+    QTextStream(stderr) << "erm-service: " << name << ": off the screen's work area: " << parts.join(", ") << "\n";
+}
+
 bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& saved) {
+  SayUnreachable(w, name);
   const QString path = QDir(dir).absoluteFilePath(name);
   if (!w->grab().save(path, "PNG")) return false;
   saved << path;
@@ -266,6 +279,75 @@ int TakeScreenshots(erm::TMaxVes_Form& main, erm::vi::VirtualInstrument& vi, con
 
 }  // namespace
 
+// The screens a screenshot run pictures the windows on besides the normal one: a common service
+// laptop, and a full-HD screen at 200 %. The offscreen platform takes its screen size as a
+// parameter; a run on a real screen pictures that one screen only.
+struct ExtraScreen {
+  const char* folder;
+  int width, height;
+  const char* scale;
+};
+constexpr ExtraScreen kNormalScreen = {"", 1920, 1080, "1"};
+constexpr ExtraScreen kExtraScreens[] = {{"1366x768", 1366, 768, "1"}, {"1920x1080-200", 1920, 1080, "2"}};
+
+bool PlainOffscreenScreenshotRun(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return false;
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]).startsWith("--screenshots")) return true;
+  return false;
+}
+
+// The offscreen platform's setting for one screen of the given size.
+QString OffscreenPlatform(const QTemporaryDir& dir, const ExtraScreen& screen) {
+  const QString path = dir.filePath(QStringLiteral("screen-%1x%2.json").arg(screen.width).arg(screen.height));
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly))
+    f.write(QStringLiteral("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                           "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                .arg(screen.width)
+                .arg(screen.height)
+                .toUtf8());
+  return QStringLiteral("offscreen:configfile=") + path;
+}
+
+// Starts this program once per extra screen, its pictures in DIR/<screen>.
+std::vector<std::unique_ptr<QProcess>> StartExtraScreens(const QTemporaryDir& tmp, const QStringList& args,
+                                                         const QString& dir) {
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (const ExtraScreen& screen : kExtraScreens) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", OffscreenPlatform(tmp, screen));
+    env.insert("QT_SCALE_FACTOR", QString::fromLatin1(screen.scale));
+    p->setProcessEnvironment(env);
+    QStringList childArgs;
+    for (int i = 1; i < args.size(); ++i) {
+      if (args[i] == "--screenshots") {
+        ++i;
+        continue;
+      }
+      if (args[i].startsWith("--screenshots=")) continue;
+      childArgs << args[i];
+    }
+    childArgs << "--screenshots" << QDir(dir).filePath(QString::fromLatin1(screen.folder));
+    p->start(QCoreApplication::applicationFilePath(), childArgs);
+    runs.push_back(std::move(p));
+  }
+  return runs;
+}
+
+// Waits for the extra screens' runs, passes on what they printed; true when all ended well.
+bool FinishExtraScreens(std::vector<std::unique_ptr<QProcess>>& runs) {
+  bool ok = true;
+  for (auto& p : runs) {
+    p->waitForFinished(300000);
+    QTextStream(stdout) << QString::fromUtf8(p->readAllStandardOutput());
+    QTextStream(stderr) << QString::fromUtf8(p->readAllStandardError());
+    ok = ok && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+  }
+  return ok;
+}
+
 int main(int argc, char** argv) {
   // Help and version are answered before Qt looks for a display, so they work on a bare terminal.
   for (int i = 1; i < argc; ++i) {
@@ -276,6 +358,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // the normal pictures on a full-HD screen at 100 %: the windows as they are where they fit
+  const bool extraScreens = PlainOffscreenScreenshotRun(argc, argv);
+  QTemporaryDir screens;
+  if (extraScreens) qputenv("QT_QPA_PLATFORM", OffscreenPlatform(screens, kNormalScreen).toLocal8Bit());
   QApplication app(argc, argv);
   erm::LoadQtTranslation(app);
   // The title of the program (taskbar, message boxes). Set as the application name rather than the
@@ -302,7 +388,10 @@ int main(int argc, char** argv) {
     if (vi) main.SetVirtualPort(vi->PortName());
 
     if (!o.screenshots.isEmpty()) {
+      auto others = extraScreens ? StartExtraScreens(screens, QApplication::arguments(), o.screenshots)
+                                 : std::vector<std::unique_ptr<QProcess>>{};
       rc = TakeScreenshots(main, *vi, o.screenshots);
+      if (!FinishExtraScreens(others) && rc == 0) rc = 1;
     } else {
       main.show();
       rc = app.exec();

@@ -1,23 +1,148 @@
 #include "ui/FormPlacement.h"
 
 #include <QAbstractButton>
+#include <algorithm>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QScrollArea>
+#include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
 
 namespace erm {
 
-void CenterForm(QWidget* form) {
-  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect work = screen->availableGeometry();
+namespace {
+
+QScreen* ScreenOf(const QWidget* form) {
+  return form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+}
+
+// The frame around the client area: as the window manager drew it once the window was shown, else
+// the style's title bar and borders (the window manager's are much the same).
+QMargins FrameMargins(const QWidget* form) {
   const QRect frame = form->frameGeometry();
-  int top = (work.height() - frame.height()) / 2 + work.top();
-  int left = (work.width() - frame.width()) / 2 + work.left();
-  if (top < 0) top = 0;
-  if (left < 0) left = 0;
-  form->move(left, top);
+  const QRect client = form->geometry();
+  const QMargins measured(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                          frame.bottom() - client.bottom());
+  const int border = form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, form);
+  const int title = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
+  const QMargins drawn(border, title + border, border, border);
+  return QMargins(std::max(measured.left(), drawn.left()), std::max(measured.top(), drawn.top()),
+                  std::max(measured.right(), drawn.right()), std::max(measured.bottom(), drawn.bottom()));
+}
+
+QRect WorkArea(const QWidget* form) {
+  QScreen* screen = ScreenOf(form);
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+// A scroll area as large as its contents, bounded by the room of its window.
+class TFittingScrollArea : public QScrollArea {
+ public:
+  explicit TFittingScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("ScrollingBody"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+  }
+  QSize sizeHint() const override {
+    const QSize wanted = widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QSize();
+    const QSize room = RoomForWindow(window());  // the area is the whole of its window
+    QSize s = wanted.boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (s.height() < wanted.height()) s.rwidth() = std::min(room.width(), s.width() + bar);
+    if (s.width() < wanted.width()) s.rheight() = std::min(room.height(), s.height() + bar);
+    return s;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  // The contents' layout settles after they were put in: their new size is this area's new hint.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QSize RoomForWindow(const QWidget* form) {
+  const QRect work = WorkArea(form);
+  if (work.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const QMargins m = FrameMargins(form);
+  return QSize(work.width() - m.left() - m.right(), work.height() - m.top() - m.bottom());
+}
+
+QRect FrameOnScreen(const QWidget* form) {
+  return form->geometry().marginsAdded(FrameMargins(form));
+}
+
+void FitIntoWorkArea(QWidget* form) {
+  const QSize room = RoomForWindow(form);
+  const QSize size = form->size().boundedTo(room).expandedTo(form->minimumSize());
+  if (size != form->size()) form->resize(size);
+}
+
+void PlaceForm(QWidget* form, const QPoint& topLeft) {
+  FitIntoWorkArea(form);
+  const QRect work = WorkArea(form);
+  const QMargins m = FrameMargins(form);
+  // topLeft is the frame's corner, as QWidget::move takes it
+  QRect frame(topLeft, form->size().grownBy(m));
+  if (!work.isEmpty()) {
+    // pushed back inside from the right and the bottom first, so that a window larger than the area
+    // keeps its title bar and its left edge on the screen
+    if (frame.right() > work.right()) frame.moveRight(work.right());
+    if (frame.bottom() > work.bottom()) frame.moveBottom(work.bottom());
+    if (frame.left() < work.left()) frame.moveLeft(work.left());
+    if (frame.top() < work.top()) frame.moveTop(work.top());
+  }
+  form->move(frame.topLeft());
+}
+
+void CenterForm(QWidget* form) {
+  FitIntoWorkArea(form);
+  const QRect work = WorkArea(form);
+  if (work.isEmpty()) return;
+  const QRect frame = form->frameGeometry();
+  PlaceForm(form, QPoint((work.width() - frame.width()) / 2 + work.left(), (work.height() - frame.height()) / 2 + work.top()));
+}
+
+QWidget* ScrollingBody(QWidget* form) {
+  auto* outer = new QVBoxLayout(form);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* area = new TFittingScrollArea(form);
+  auto* body = new QWidget(area);
+  body->setObjectName(QStringLiteral("Body"));
+  area->setWidget(body);
+  outer->addWidget(area);
+  return body;
+}
+
+QStringList UnreachableParts(const QWidget* form) {
+  QStringList out;
+  const QRect work = WorkArea(form);
+  if (!work.isEmpty() && !work.contains(FrameOnScreen(form))) {
+    const QRect f = FrameOnScreen(form);
+    out << QStringLiteral("the frame (%1,%2 %3x%4 in %5x%6)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(work.width()).arg(work.height());
+  }
+  const QRect inside = form->rect();
+  for (const QWidget* w : form->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(form) || w->isWindow()) continue;
+    if (!qobject_cast<const QAbstractButton*>(w) && !(w->focusPolicy() & Qt::TabFocus)) continue;
+    bool scrolled = false;
+    for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+      if (qobject_cast<const QScrollArea*>(p)) scrolled = true;
+    if (scrolled) continue;
+    const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+    if (!inside.contains(r))
+      out << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()) +
+                 QStringLiteral(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  }
+  return out;
 }
 
 void ShowOrRaise(QWidget* form) {

@@ -139,7 +139,7 @@ TJustVylet_Form::TJustVylet_Form(TSession& session, IPrompts& prompts, QWidget* 
   setObjectName(QStringLiteral("JustVylet_Form"));
   setWindowTitle(kJustVyletCaption);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(ScrollingBody(this));
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);
   layout->addLayout(BuildStatusLine());

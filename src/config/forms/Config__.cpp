@@ -44,7 +44,7 @@ TConfig_Form::TConfig_Form(TSession& session, IPrompts& prompts, QWidget* parent
   setObjectName("Config_Form");
   setWindowTitle(QStringLiteral("Конфигурация крана"));
 
-  auto* columns = new QHBoxLayout(this);
+  auto* columns = new QHBoxLayout(ScrollingBody(this));
   columns->setContentsMargins(10, 10, 10, 10);
   columns->setSpacing(10);
   auto* left = new QVBoxLayout;

@@ -38,7 +38,7 @@ TSens_Config_Form::TSens_Config_Form(TSession& session, IPrompts& prompts, QWidg
   Q_UNUSED(prompts);  // the read and the write report nothing: a failure shows as the lost link
   setObjectName("Sens_Config_Form");
   setWindowTitle(QStringLiteral("Конфигуация датчиков"));
-  auto* top = new QVBoxLayout(this);
+  auto* top = new QVBoxLayout(ScrollingBody(this));
   top->setContentsMargins(10, 10, 10, 10);
   top->addWidget(BuildConnections());
   top->addWidget(BuildCoefficients());

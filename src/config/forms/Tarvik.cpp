@@ -147,7 +147,7 @@ TTarvik_Form::TTarvik_Form(TSession& session, IPrompts& prompts, QWidget* parent
   Q_UNUSED(prompts);  // the write reports nothing: a failure shows as the lost link
   setObjectName("Tarvik_Form");
   setWindowTitle(QStringLiteral("Для железнодорожного крана"));
-  auto* top = new QVBoxLayout(this);
+  auto* top = new QVBoxLayout(ScrollingBody(this));
   top->setContentsMargins(8, 8, 8, 8);
 
   Canvas = Named(new QWidget(this), "Canvas");
