@@ -15,7 +15,6 @@ namespace {
 class InProcessLine : public InstrumentTest {
  protected:
   bool StartInstrument() override {
-    vi.SetModelRunning(false);
     return vi.StartInProcess() && !vi.PortName().startsWith('/');
   }
 };

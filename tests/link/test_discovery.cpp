@@ -24,8 +24,7 @@ QByteArray ProbeRequest() {
 class Discovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(live.Start());
-    live.SetModelRunning(false);
+    ASSERT_TRUE(StartFrozen(live));
     CloseLink();
   }
   void TearDown() override { CloseLink(); }
