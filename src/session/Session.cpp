@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <QThread>
+
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 
@@ -8,6 +10,8 @@ namespace erm {
 namespace {
 // The session whose connection the link tells its losses to: the one that opened the port last.
 TSession* g_linkOwner = nullptr;
+// How often a loss told from the event loop looks again whether a message box has been closed.
+constexpr int kQueuedLossRetryMs = 50;
 }  // namespace
 
 TSession::TSession(QObject* parent) : QObject(parent) {
@@ -70,7 +74,19 @@ void TSession::TransferFailed() {
   lossPending_ = true;
   // nothing more goes to the dead port: the poll stays off until the next connection
   StopPoll();
-  if (pauses_ == 0) QMetaObject::invokeMethod(this, [this] { TellLoss(); }, Qt::QueuedConnection);
+  lossLoopLevel_ = thread()->loopLevel();
+  if (pauses_ == 0) QMetaObject::invokeMethod(this, [this] { TellQueuedLoss(); }, Qt::QueuedConnection);
+}
+
+void TSession::TellQueuedLoss() {
+  if (!lossPending_) return;
+  // A message box the command opened runs an event loop of its own: the loss waits until it is
+  // closed and the command has returned to the loop it was called from.
+  if (thread()->loopLevel() > lossLoopLevel_) {
+    QTimer::singleShot(kQueuedLossRetryMs, this, [this] { TellQueuedLoss(); });
+    return;
+  }
+  TellLoss();
 }
 
 void TSession::TellLoss() {

@@ -10,8 +10,10 @@
 //   - while a PollPause is held, when the last pause ends. A command therefore holds its pause over
 //     its transfers and over its own message ("Save Error !!!"), so the engineer reads what failed
 //     first and then sees the window lose the connection;
-//   - with no pause held (a dialog's write, the clock), queued to the event loop, so the command that
-//     made the transfer has returned first; a pause taken meanwhile defers it to that pause's end;
+//   - with no pause held (a dialog's write, the clock), queued to the event loop and told once the
+//     event loop the transfer ran in is back in charge: the command that made the transfer has
+//     returned, and a message box it opened (which runs an event loop of its own) is closed; a
+//     pause taken meanwhile defers it to that pause's end;
 //   - a poll tick that fails tells it at once: the tick is its own command and says nothing itself.
 // Nobody needs to ask LinkLost() after a call to find out whether to show the lost link.
 #include <QObject>
@@ -112,6 +114,7 @@ class TSession : public QObject {
   void ResumePoll();
   void TransferFailed();  // the link's handler: a loss to tell
   void TellLoss();        // emits LinkWasLost for a loss to tell once no pause is held
+  void TellQueuedLoss();  // TellLoss from the event loop, after any message box opened since
   void ReleaseLink();     // stops listening to the link
 
   TDeviceImage image_;
@@ -122,6 +125,7 @@ class TSession : public QObject {
   bool pollWanted_ = false;  // the poll runs or runs again when the last pause ends
   bool connected_ = false;   // Open connected and no loss was told since
   bool lossPending_ = false; // a transfer failed; LinkWasLost not emitted yet
+  int lossLoopLevel_ = 0;    // the event loop level the failed transfer ran in
   TModeRecord currentRecord_;
   int currentRow_ = -1;
 };

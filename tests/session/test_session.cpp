@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "InstrumentFixture.h"
 #include "WaitUntil.h"
@@ -183,6 +185,29 @@ TEST_F(Session, ALossWithoutAPauseIsToldFromTheEventLoop) {
   EXPECT_EQ(lost.count(), 1);
   QCoreApplication::processEvents();
   EXPECT_EQ(lost.count(), 2) << "each connection tells its own loss";
+}
+
+// A command without a pause whose write failed shows its message in a box, which runs an event loop
+// of its own: the loss is told only once the box is closed and the command has returned.
+TEST_F(Session, ALossWithoutAPauseWaitsForTheCommandsMessageBox) {
+  Connect();
+  Spy<> lost(&session, &TSession::LinkWasLost);
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  vi.AddFault(unplug);
+  uint8_t b = 0;
+  EXPECT_FALSE(WriteMemory(mem::Probe.addr, &b, 1));
+  QEventLoop box;
+  int toldWhileOpen = -1;
+  QTimer::singleShot(300, &box, [&] {
+    toldWhileOpen = lost.count();
+    box.quit();
+  });
+  box.exec();
+  EXPECT_EQ(toldWhileOpen, 0);
+  EXPECT_TRUE(test::WaitUntil([&] { return lost.count() == 1; }, 1000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lost.count(), 1);
 }
 
 // Failures that are no loss of a connection say nothing: the port search's probes of a line that
