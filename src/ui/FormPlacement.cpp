@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMargins>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QScreen>
-#include <QShortcut>
 #include <QWidget>
 
 namespace erm {
@@ -152,17 +153,32 @@ void ShowOrRaise(QWidget* form) {
   form->activateWindow();
 }
 
-void CloseOnEscape(QWidget* form, QAbstractButton* closeButton) {
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form);
-  escape->setObjectName(QStringLiteral("EscapeShortcut"));
-  escape->setContext(Qt::WindowShortcut);
-  QObject::connect(escape, &QShortcut::activated, closeButton, [closeButton] {
-    if (!closeButton->isVisible() || !closeButton->isEnabled()) return;
-    // As a mouse click on the button would: an edit being typed in loses the focus first (and so
-    // commits its text) where the button takes the focus on a click.
-    if (closeButton->focusPolicy() & Qt::ClickFocus) closeButton->setFocus(Qt::MouseFocusReason);
-    closeButton->click();
-  });
-}
+namespace {
+
+// Watches the form for an Escape that reached the form itself. A key goes to the form only after the
+// widget with the focus and its parents left it unaccepted, so a combo box's list, a menu or a cell
+// editor (each of which takes its own Escape) never get here. A shortcut would not do: it fires
+// before any widget has seen the key, also while a list is open.
+class EscapeCloser : public QObject {
+ public:
+  explicit EscapeCloser(QWidget* form) : QObject(form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != form_ || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+    key->accept();
+    form_->close();  // the close box's way: closeEvent, and for a dialog its reject
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> form_;
+};
+
+}  // namespace
+
+void CloseOnEscape(QWidget* form) { form->installEventFilter(new EscapeCloser(form)); }
 
 }  // namespace erm

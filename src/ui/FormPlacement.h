@@ -2,7 +2,6 @@
 // Where the program's windows appear on the screen, and how the keyboard closes them.
 #include <QStringList>
 
-class QAbstractButton;
 class QPoint;
 class QRect;
 class QSize;
@@ -35,9 +34,9 @@ QStringList UnreachableParts(const QWidget* form);
 // Shows a modeless window, or only brings it to the front when it is open already (its opening
 // steps do not run again).
 void ShowOrRaise(QWidget* form);
-// Escape anywhere in the form presses its close or cancel button, so that the keyboard's way out
-// takes the button's own way (its questions, the stop of a running calibration, a pending apply)
-// instead of bypassing it.
-void CloseOnEscape(QWidget* form, QAbstractButton* closeButton);
+// Escape closes the form as its title-bar close box does (its close handling, questions and stops
+// included), never by a button that applies. It is the form's only when nothing in the form took
+// it first: an open list, a menu or a grid's cell editor closes itself and the form stays.
+void CloseOnEscape(QWidget* form);
 
 }  // namespace erm

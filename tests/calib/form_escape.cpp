@@ -1,6 +1,8 @@
 // Escape in the calibration and configuration dialogs: pressed on the keyboard where the focus is (an
 // edit, as an engineer has it after typing), it takes the way of the dialog's close or cancel button,
 // with that button's writes and stops.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -135,36 +137,73 @@ TEST_F(EscapeCloses, TheOutreachDialogTakesBackThePermission) {
   EXPECT_EQ(uint8_t(live[0].data[int(live::ModeBits)]) & live::ModeWorkAlwaysPermitted, 0);
 }
 
-// ЗАКРЫТЬ of the sensor dialog applies a pending change before it closes, and an edit still being
-// typed in is left (so committed) when the button is clicked: Escape does both the same way.
-TEST_F(EscapeCloses, TheSensorDialogAppliesAPendingChangeAsItsCloseButtonDoes) {
+// Escape leaves the sensor dialog as its close box does, without applying: a reference voltage typed
+// (and taken with Enter) is neither written nor kept, where ЗАКРЫТЬ would have applied it.
+TEST_F(EscapeCloses, TheSensorDialogClosesWithoutApplying) {
+  ASSERT_TRUE(ConnectAllSensors());
+  auto* dialog = form->FindForm<TSens_Config_Form>();
+  const QByteArray stored = vi->Peek(mem::CraneConfig.addr, TCraneConfig::Size);
+  ASSERT_TRUE(Open(form->N18, form->N9, dialog));
+  QApplication::setActiveWindow(dialog);
+  auto* reference = Find<TSpinExtEdit>(dialog, "SpinExtEdit5");
+  TypeAndEnter(reference, QStringLiteral("4.5"));
+  ASSERT_TRUE(Find<QPushButton>(dialog, "SpeedButton2")->isEnabled());
+  vi->ClearWireLog();
+  PressEscape(dialog);
+  ASSERT_TRUE(WaitClosed(dialog));
+  EXPECT_TRUE(WritesTo(mem::CraneConfig.addr).isEmpty());
+  EXPECT_EQ(vi->Peek(mem::CraneConfig.addr, TCraneConfig::Size), stored);
+  EXPECT_FLOAT_EQ(form->Image().CraneConfig.ReferenceVoltage,
+                  TCraneConfig::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(stored.constData()),
+                                                     size_t(stored.size())))
+                      .ReferenceVoltage);
+}
+
+// Escape with a selector's list open closes the list only: the dialog stays and nothing is written. The
+// next Escape closes the dialog, still without a write.
+TEST_F(EscapeCloses, AnOpenListTakesItsOwnEscape) {
   ASSERT_TRUE(ConnectAllSensors());
   auto* dialog = form->FindForm<TSens_Config_Form>();
   ASSERT_TRUE(Open(form->N18, form->N9, dialog));
   QApplication::setActiveWindow(dialog);
-  auto* offset = Find<TSpinExtEdit>(dialog, "SpinExtEdit2");
-  TypeInto(offset, QStringLiteral("0.5"));  // no Enter
+  auto* selector = Find<QComboBox>(dialog, "ComboBox3");
+  const int chosen = selector->currentIndex();
+  QTest::mouseClick(selector, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return selector->view()->isVisible(); }));
+  QTest::keyClick(selector->view(), Qt::Key_Down);  // a move in the list is no choice yet
   vi->ClearWireLog();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : selector->view(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !selector->view()->isVisible(); }));
+  QTest::qWait(100);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(selector->currentIndex(), chosen);
+  EXPECT_FALSE(Find<QPushButton>(dialog, "SpeedButton2")->isEnabled());
   PressEscape(dialog);
   ASSERT_TRUE(WaitClosed(dialog));
-  const QList<Frame> writes = WritesTo(mem::CraneConfig.addr);
-  ASSERT_EQ(writes.size(), 1);
-  EXPECT_EQ(TCraneConfig::FromBytes(ConstBytes(reinterpret_cast<const uint8_t*>(writes[0].data.constData()),
-                                               size_t(writes[0].data.size())))
-                .ForceSensorOffset,
-            0.5f);
+  EXPECT_TRUE(WritesTo(mem::CraneConfig.addr).isEmpty());
 }
 
-// The two-point length dialog writes a change no tick has written yet when it closes: a length typed
-// and left by Escape reaches the instrument as after ЗАКРЫТЬ.
-TEST_F(EscapeCloses, TheTwoPointLengthDialogWritesATypedLength) {
+// The two-point length dialog writes, as it closes, a change that no tick has written yet. Escape is
+// the close box: a length taken with Enter reaches the instrument, a length still being typed is
+// abandoned with the window.
+TEST_F(EscapeCloses, TheTwoPointLengthDialogWritesATakenLengthOnly) {
   ASSERT_TRUE(StartProfile(QStringLiteral("telescopic")));
   vi->Poke(mem::LengthMethodSelector.addr, {1});
   ASSERT_TRUE(ConnectAccepted());
   auto* dialog = form->FindForm<TDlinaJust1_Form>();
+  const QByteArray stored = vi->Peek(mem::LengthCalibration.addr, TSensorCalibration::Size);
   ASSERT_TRUE(Open(form->N6, form->N7, dialog));
   QApplication::setActiveWindow(dialog);
-  TypeInto(Find<TSpinExtEdit>(dialog, "SpinExtEdit2"), QStringLiteral("20.5"));
+  TypeInto(Find<TSpinExtEdit>(dialog, "SpinExtEdit2"), QStringLiteral("20.5"));  // no Enter
+  vi->ClearWireLog();
+  PressEscape(dialog);
+  ASSERT_TRUE(WaitClosed(dialog));
+  EXPECT_TRUE(WritesTo(mem::LengthCalibration.addr).isEmpty());
+  EXPECT_EQ(vi->Peek(mem::LengthCalibration.addr, TSensorCalibration::Size), stored);
+
+  ASSERT_TRUE(Open(form->N6, form->N7, dialog));
+  QApplication::setActiveWindow(dialog);
+  TypeAndEnter(Find<TSpinExtEdit>(dialog, "SpinExtEdit2"), QStringLiteral("20.5"));
   vi->ClearWireLog();
   PressEscape(dialog);
   ASSERT_TRUE(WaitClosed(dialog));

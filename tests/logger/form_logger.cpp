@@ -224,9 +224,10 @@ TEST_F(LoggerForms, ClosingAfterAnEditAsksAndWritesOnlyOnYes) {
   }
 }
 
-// Escape is the keyboard's way to the windows' ЗАКРЫТЬ: the report closes, and the identification
-// dialog asks its question about an edit first, as the button does.
-TEST_F(LoggerForms, EscapeTakesTheWayOfTheCloseButton) {
+// Escape takes the way of the windows' close box: the report closes, and the identification dialog
+// asks its question about an edit first. A cell editor open in its grid takes the first Escape itself
+// and the dialog stays.
+TEST_F(LoggerForms, EscapeTakesTheWayOfTheCloseBox) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(ChooseMenu(form->N14, form->N17));
   TRegistr_Form* r = Report();
@@ -246,6 +247,26 @@ TEST_F(LoggerForms, EscapeTakesTheWayOfTheCloseButton) {
   QTest::keyClick(d->Edit1, Qt::Key_Escape);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Идентификационная инфрмация изменена! Применить?")});
+
+  ASSERT_TRUE(OpenInfo());
+  QApplication::setActiveWindow(d);
+  d->StringGrid1->setFocus();
+  d->StringGrid1->setCurrentCell(2, 1);
+  QTest::keyClick(d->StringGrid1, Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, d->StringGrid1);
+  Keys(editor, QStringLiteral("7"));
+  prompts.shown.clear();
+  prompts.answers = {false};
+  vi->ClearWireLog();
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), d->StringGrid1);  // the editor is gone
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  QTest::keyClick(d->StringGrid1, Qt::Key_Escape);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Идентификационная инфрмация изменена! Применить?")});
+  EXPECT_TRUE(WritesTo(mem::LoggerIdentity.addr).isEmpty());
 }
 
 TEST_F(LoggerForms, ReloadDropsUnappliedEdits) {

@@ -102,7 +102,7 @@ TAzimutJust_Form::TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget
   connect(Button3, &QPushButton::clicked, this, &TAzimutJust_Form::Button3Click);
   connect(Button22, &QPushButton::clicked, this, &TAzimutJust_Form::Button22Click);
   connect(Button1, &QPushButton::clicked, this, &TAzimutJust_Form::Button1Click);
-  CloseOnEscape(this, Button1);
+  CloseOnEscape(this);
   connect(BitBtn1, &QPushButton::clicked, this, &TAzimutJust_Form::BitBtn1Click);
   connect(Timer1, &QTimer::timeout, this, &TAzimutJust_Form::Timer1Timer);
   SetZoneLook(false);

@@ -62,7 +62,7 @@ TDlinaJust1_Form::TDlinaJust1_Form(TSession& session, IPrompts& prompts, QWidget
   connect(SpeedButton1, &QPushButton::clicked, this, &TDlinaJust1_Form::SpeedButton1Click);
   connect(SpeedButton2, &QPushButton::clicked, this, &TDlinaJust1_Form::SpeedButton2Click);
   connect(Button1, &QPushButton::clicked, this, &TDlinaJust1_Form::Button1Click);
-  CloseOnEscape(this, Button1);
+  CloseOnEscape(this);
   connect(Timer1, &QTimer::timeout, this, &TDlinaJust1_Form::Timer1Timer);
 }
 

@@ -85,7 +85,7 @@ TDlinaJust2_Form::TDlinaJust2_Form(TSession& session, IPrompts& prompts, QWidget
   Timer1->setInterval(kLengthTimerMs);
   connect(Timer1, &QTimer::timeout, this, &TDlinaJust2_Form::Timer1Timer);
   connect(Button1, &QPushButton::clicked, this, &TDlinaJust2_Form::Button1Click);
-  CloseOnEscape(this, Button1);
+  CloseOnEscape(this);
   // The load chart editor's current row: an open dialog follows its mode.
   connect(&session_, &TSession::CurrentRecordChanged, this, [this](const TModeRecord& record, int) {
     if (isVisible()) ShowMode(record.ModeNo);

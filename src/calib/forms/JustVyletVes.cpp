@@ -332,7 +332,7 @@ void TJustVylet_Form::ConnectEvents() {
   connect(BitBtn1, &QPushButton::clicked, this, &TJustVylet_Form::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TJustVylet_Form::BitBtn2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TJustVylet_Form::SpeedButton1Click);
-  CloseOnEscape(this, SpeedButton1);
+  CloseOnEscape(this);
   connect(Timer1, &QTimer::timeout, this, &TJustVylet_Form::Timer1Timer);
   connect(Chart, &QChart::plotAreaChanged, this, [this] { PlaceShape7(); });
   TabControl1->installEventFilter(this);

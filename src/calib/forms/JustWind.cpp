@@ -94,7 +94,7 @@ TJustWind_Form::TJustWind_Form(TSession& session, IPrompts& /*prompts*/, QWidget
   }
   connect(SpeedButton2, &QPushButton::clicked, this, &TJustWind_Form::SpeedButton2Click);
   connect(Button1, &QPushButton::clicked, this, &TJustWind_Form::Button1Click);
-  CloseOnEscape(this, Button1);
+  CloseOnEscape(this);
   connect(Timer1, &QTimer::timeout, this, &TJustWind_Form::Timer1Timer);
 }
 

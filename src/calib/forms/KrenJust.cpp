@@ -187,7 +187,7 @@ void TKrenJust_Form::ConnectEvents() {
   connect(Button3, &QPushButton::clicked, this, &TKrenJust_Form::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TKrenJust_Form::Button2Click);
   connect(Button1, &QPushButton::clicked, this, &TKrenJust_Form::Button1Click);
-  CloseOnEscape(this, Button1);
+  CloseOnEscape(this);
   connect(Timer1, &QTimer::timeout, this, &TKrenJust_Form::Timer1Timer);
 }
 

@@ -125,7 +125,7 @@ TLEP_Protect_Form::TLEP_Protect_Form(TSession& session, IPrompts& /*prompts*/, Q
   connect(BitBtn1, &QPushButton::clicked, this, &TLEP_Protect_Form::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TLEP_Protect_Form::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TLEP_Protect_Form::BitBtn3Click);
-  CloseOnEscape(this, BitBtn3);
+  CloseOnEscape(this);
   connect(Timer1, &QTimer::timeout, this, &TLEP_Protect_Form::Timer1Timer);
 }
 

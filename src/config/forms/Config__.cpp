@@ -214,7 +214,7 @@ void TConfig_Form::ConnectEvents() {
 
   connect(SpeedButton2, &QPushButton::clicked, this, &TConfig_Form::SpeedButton2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TConfig_Form::SpeedButton1Click);
-  CloseOnEscape(this, SpeedButton1);
+  CloseOnEscape(this);
 }
 
 void TConfig_Form::showEvent(QShowEvent* event) {

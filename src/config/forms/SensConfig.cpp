@@ -165,7 +165,7 @@ void TSens_Config_Form::ConnectEvents() {
 
   connect(SpeedButton2, &QPushButton::clicked, this, &TSens_Config_Form::SpeedButton2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TSens_Config_Form::SpeedButton1Click);
-  CloseOnEscape(this, SpeedButton1);
+  CloseOnEscape(this);
 }
 
 std::array<QComboBox*, 8> TSens_Config_Form::PlusSelectors() const {

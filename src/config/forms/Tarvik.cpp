@@ -184,7 +184,7 @@ TTarvik_Form::TTarvik_Form(TSession& session, IPrompts& prompts, QWidget* parent
   connect(CheckBox1, &QCheckBox::toggled, this, &TTarvik_Form::CheckBox1Click);
   connect(Button1, &QPushButton::clicked, this, &TTarvik_Form::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TTarvik_Form::Button2Click);
-  CloseOnEscape(this, Button2);
+  CloseOnEscape(this);
 }
 
 void TTarvik_Form::showEvent(QShowEvent* event) {

@@ -90,7 +90,7 @@ TTarvik2_Form::TTarvik2_Form(TSession& session, IPrompts& prompts, QWidget* pare
       if (on) RadioButton2Click();
     });
   connect(SpeedButton1, &QPushButton::clicked, this, &TTarvik2_Form::SpeedButton1Click);
-  CloseOnEscape(this, SpeedButton1);
+  CloseOnEscape(this);
 }
 
 void TTarvik2_Form::showEvent(QShowEvent* event) {

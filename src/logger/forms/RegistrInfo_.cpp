@@ -170,7 +170,7 @@ TRegInfo_Form::TRegInfo_Form(TSession& session, IPrompts& prompts, QWidget* pare
   connect(SpeedButton4, &QPushButton::clicked, this, &TRegInfo_Form::SpeedButton4Click);
   connect(SpeedButton3, &QPushButton::clicked, this, &TRegInfo_Form::Button1Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TRegInfo_Form::Button2Click);
-  CloseOnEscape(this, SpeedButton1);  // the keyboard's way out takes the button's, its question too
+  CloseOnEscape(this);
   connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (!filling_ && item->column() == 1) StringGrid1SetEditText();
   });

@@ -80,7 +80,7 @@ TRegistr_Form::TRegistr_Form(TSession& session, IPrompts& prompts, QWidget* pare
   connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
   connect(SpeedButton2, &QPushButton::clicked, this, &TRegistr_Form::SpeedButton2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TRegistr_Form::SpeedButton1Click);
-  CloseOnEscape(this, SpeedButton1);  // the keyboard's way out takes the button's, its question too
+  CloseOnEscape(this);
   connect(SaveButton, &QPushButton::clicked, this, &TRegistr_Form::SaveButtonClick);
   connect(PrintButton, &QPushButton::clicked, this, &TRegistr_Form::PrintButtonClick);
 
