@@ -1,6 +1,7 @@
 // The crane configuration dialog on the wire: filling from the image, the click rules, the five writes
 // of "ПРИМЕНИТЬ" with their bytes, the delays' maximum and rounding, the fields shared with the sensor
 // configuration, and closing without a write.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <bit>
+#include <functional>
 
 #include "ConfigFormFixture.h"
 #include "config/forms/Config__.h"
@@ -214,27 +216,57 @@ TEST_F(CraneConfig, SharedCoefficientsAreWrittenAsReadUnlessEditedHere) {
   EXPECT_EQ(vi->Peek(mem::CraneConfig.addr, 29), ConfigBytes(config));
 }
 
-TEST_F(CraneConfig, ClosingWithoutApplyWritesNothingAndTheNextShowingRefillsTheBoxes) {
+// Closed without ПРИМЕНИТЬ, by any of its ways, the dialog writes nothing and leaves the image as the
+// instrument holds it: the unapplied boxes are refilled, and the capacities and delays typed (they
+// went into the image at once) are put back, so that reopened it shows the instrument's values.
+TEST_F(CraneConfig, ClosingWithoutApplyWritesNothingAndPutsBackWhatTheInstrumentHolds) {
   Open(BoomCrane | TiltSensor);
-  Click(d->CheckBox2);
-  Click(d->RadioButton3);
-  TypeAndEnter(d->SpinExtEdit3, "3");
-  QTest::mouseClick(d->SpeedButton1, Qt::LeftButton);  // ЗАКРЫТЬ
-  EXPECT_FALSE(d->isVisible());
-  EXPECT_TRUE(Writes().isEmpty());
-  EXPECT_EQ(form->Image().Flags, BoomCrane | TiltSensor);
-  EXPECT_EQ(form->Image().FastLiftCapacity, 3.0f);  // capacities stay in the image, unwritten
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"ЗАКРЫТЬ", [&] { QTest::mouseClick(d->SpeedButton1, Qt::LeftButton); }},
+      {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+      {"close box", [&] { d->close(); }},
+  };
+  for (const auto& [way, close] : ways) {
+    SCOPED_TRACE(way);
+    if (!d->isVisible()) {
+      ActivateMain();
+      QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+      ASSERT_TRUE(d->isVisible());
+    }
+    QApplication::setActiveWindow(d);
+    Click(d->CheckBox2);
+    Click(d->RadioButton3);
+    TypeAndEnter(d->SpinExtEdit3, "123456");
+    EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 9999.00 T"));
+    EXPECT_EQ(form->Image().FastLiftCapacity, 9999.0f);  // the load capacity follows it while open
+    TypeAndEnter(d->SpinExtEdit5, "2");
+    vi->ClearWireLog();
+    close();
+    ASSERT_FALSE(d->isVisible());
+    EXPECT_TRUE(Writes().isEmpty());
+    EXPECT_EQ(form->Image().Flags, BoomCrane | TiltSensor);
+    EXPECT_EQ(form->Image().FastLiftCapacity, 1.5f);
+    EXPECT_EQ(form->Image().CutOffDelays.OverloadDelay, 5);
 
-  ActivateMain();
-  form->N18->menuAction()->trigger();
-  form->N19->trigger();
-  ASSERT_TRUE(d->isVisible());
-  EXPECT_TRUE(d->CheckBox2->isChecked());
-  EXPECT_TRUE(d->RadioButton2->isChecked());
-  EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 3.00 T"));
-  EXPECT_FALSE(d->SpeedButton2->isEnabled());
-  d->close();
+    ActivateMain();
+    QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->CheckBox2->isChecked());
+    EXPECT_TRUE(d->RadioButton2->isChecked());
+    EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 1.50 T"));
+    EXPECT_EQ(d->SpinExtEdit5->text(), QStringLiteral(" 0.5  c"));
+    EXPECT_FALSE(d->SpeedButton2->isEnabled());
+  }
+
+  // after an apply, what was applied is what closing keeps
+  TypeAndEnter(d->SpinExtEdit3, "12,5");
+  ASSERT_EQ(Apply().size(), 5);
+  TypeAndEnter(d->SpinExtEdit3, "3");
+  vi->ClearWireLog();
+  QTest::mouseClick(d->SpeedButton1, Qt::LeftButton);
   EXPECT_TRUE(Writes().isEmpty());
+  EXPECT_EQ(form->Image().FastLiftCapacity, 12.5f);
+  EXPECT_EQ(vi->Peek(mem::FastLiftCapacity.addr, 4), F32(12.5f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -215,11 +216,30 @@ void TConfig_Form::ConnectEvents() {
   connect(SpeedButton2, &QPushButton::clicked, this, &TConfig_Form::SpeedButton2Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TConfig_Form::SpeedButton1Click);
   CloseOnEscape(this);
+  // a read of the image while the dialog is open is what the instrument holds from then on
+  connect(&session_, &TSession::ImageRead, this, [this] { HoldLimits(); });
 }
 
 void TConfig_Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
+}
+
+// Closed without ПРИМЕНИТЬ (ЗАКРЫТЬ, Escape, the close box, the lost link): the capacities and delays
+// typed go back out of the image, so that the next showing and the load capacity show what the
+// instrument holds.
+void TConfig_Form::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (event->spontaneous()) return;
+  TDeviceImage& image = session_.Image();
+  image.FastLiftCapacity = held_.fastLift;
+  image.TelescopingCapacity = held_.telescoping;
+  image.CutOffDelays = held_.delays;
+}
+
+void TConfig_Form::HoldLimits() {
+  const TDeviceImage& image = session_.Image();
+  held_ = {image.FastLiftCapacity, image.TelescopingCapacity, image.CutOffDelays};
 }
 
 void TConfig_Form::Edited() {
@@ -242,6 +262,7 @@ void TConfig_Form::AuxSensorControls(bool enabled) {
 // power-line sensor and hook limiter, and the next apply would write them cleared.
 void TConfig_Form::FormShow() {
   CenterForm(this);
+  HoldLimits();  // before the filling, whose values the edits' ranges may have clamped
   const TDeviceImage& image = session_.Image();
   const TCraneSetup s = CraneSetupOf(image.Flags);
   filling_ = true;
@@ -352,6 +373,7 @@ void TConfig_Form::SpeedButton2Click() {
   if (offsetEdited_) image.CraneConfig.ForceSensorOffset = float(SpinExtEdit1->value());
   if (rodEdited_) image.CraneConfig.RodCoefficient = float(SpinExtEdit2->value());
   WriteCraneConfiguration(image);  // a failed write shows as the lost link at the next poll
+  HoldLimits();
   SpeedButton2->setEnabled(false);
 }
 

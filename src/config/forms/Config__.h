@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "controls/ExtEdit.h"
+#include "link/DeviceImage.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -80,6 +81,7 @@ class TConfig_Form : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // construction, in this order
@@ -97,6 +99,16 @@ class TConfig_Form : public QDialog {
   // wider ranges; what this dialog did not change is written back as it was, not as its range clamped it.
   bool offsetEdited_ = false;
   bool rodEdited_ = false;
+  // The capacities and delays go into the image as they are edited; these are the values the
+  // instrument holds (read, or written by the last ПРИМЕНИТЬ), put back when the dialog closes
+  // without applying.
+  struct Limits {
+    float fastLift = 0;
+    float telescoping = 0;
+    TCutOffDelays delays;
+  };
+  Limits held_;
+  void HoldLimits();
 };
 
 }  // namespace erm
