@@ -143,16 +143,17 @@ class UnattendedPrompts : public erm::IPrompts {
 using erm::WaitUntil;
 void WaitProcessing(int ms) { erm::WaitProcessingEvents(ms); }
 
-// A window of the run should lie inside the screen's work area with every control reachable; what
-// does not is said.
-void SayUnreachable(const QWidget* w, const QString& name) {
+// A window of the run must lie inside the screen's work area with every control reachable; what
+// does not is said, and the run fails.
+bool Reachable(const QWidget* w, const QString& name) {
   const QStringList parts = erm::UnreachableParts(w);
-  if (!parts.isEmpty())
-    QTextStream(stderr) << "erm-service: " << name << ": off the screen's work area: " << parts.join(", ") << "\n";
+  if (parts.isEmpty()) return true;
+  QTextStream(stderr) << "erm-service: " << name << ": off the screen's work area: " << parts.join(", ") << "\n";
+  return false;
 }
 
 bool Save(QWidget* w, const QString& dir, const QString& name, QStringList& saved) {
-  SayUnreachable(w, name);
+  if (!Reachable(w, name)) return false;
   const QString path = QDir(dir).absoluteFilePath(name);
   if (!w->grab().save(path, "PNG")) return false;
   saved << path;

@@ -22,18 +22,30 @@ QScreen* ScreenOf(const QWidget* form) {
   return form->screen() ? form->screen() : QGuiApplication::primaryScreen();
 }
 
-// The frame around the client area: as the window manager drew it once the window was shown, else
-// the style's title bar and borders (the window manager's are much the same).
+// The frame around the client area: as the window manager drew it once the window is shown, else
+// as the style draws a title bar and borders (a window manager's are much the same).
+QMargins DrawnFrame(const QWidget* form) {
+  const int border = form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, form);
+  const int title = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
+  return QMargins(border, title + border, border, border);
+}
+
 QMargins FrameMargins(const QWidget* form) {
   const QRect frame = form->frameGeometry();
   const QRect client = form->geometry();
-  const QMargins measured(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                          frame.bottom() - client.bottom());
-  const int border = form->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, form);
-  const int title = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form);
-  const QMargins drawn(border, title + border, border, border);
-  return QMargins(std::max(measured.left(), drawn.left()), std::max(measured.top(), drawn.top()),
-                  std::max(measured.right(), drawn.right()), std::max(measured.bottom(), drawn.bottom()));
+  if (form->isVisible() && frame != client)
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+  return DrawnFrame(form);
+}
+
+QRect WorkArea(const QWidget* form);
+
+// The room for the window's client area with the given frame around it.
+QSize RoomWithFrame(const QWidget* form, const QMargins& m) {
+  const QRect work = WorkArea(form);
+  if (work.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return QSize(work.width() - m.left() - m.right(), work.height() - m.top() - m.bottom());
 }
 
 QRect WorkArea(const QWidget* form) {
@@ -51,7 +63,12 @@ class TFittingScrollArea : public QScrollArea {
   }
   QSize sizeHint() const override {
     const QSize wanted = widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QSize();
-    const QSize room = RoomForWindow(window());  // the area is the whole of its window
+    // The area is the whole of its window. Its room is taken with the larger of the drawn and the
+    // measured frame, so that it stays one size before and after the window manager framed it.
+    const QMargins measured = FrameMargins(window()), drawn = DrawnFrame(window());
+    const QSize room = RoomWithFrame(window(), QMargins(std::max(measured.left(), drawn.left()), std::max(measured.top(), drawn.top()),
+                                                        std::max(measured.right(), drawn.right()),
+                                                        std::max(measured.bottom(), drawn.bottom())));
     QSize s = wanted.boundedTo(room);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     if (s.height() < wanted.height()) s.rwidth() = std::min(room.width(), s.width() + bar);
@@ -70,12 +87,7 @@ class TFittingScrollArea : public QScrollArea {
 
 }  // namespace
 
-QSize RoomForWindow(const QWidget* form) {
-  const QRect work = WorkArea(form);
-  if (work.isEmpty()) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  const QMargins m = FrameMargins(form);
-  return QSize(work.width() - m.left() - m.right(), work.height() - m.top() - m.bottom());
-}
+QSize RoomForWindow(const QWidget* form) { return RoomWithFrame(form, FrameMargins(form)); }
 
 QRect FrameOnScreen(const QWidget* form) {
   return form->geometry().marginsAdded(FrameMargins(form));
@@ -132,7 +144,7 @@ QStringList UnreachableParts(const QWidget* form) {
   }
   const QRect inside = form->rect();
   for (const QWidget* w : form->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(form) || w->isWindow()) continue;
+    if (w->window() != form || !w->isVisibleTo(form)) continue;  // another window's controls count there
     if (!qobject_cast<const QAbstractButton*>(w) && !(w->focusPolicy() & Qt::TabFocus)) continue;
     bool scrolled = false;
     for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())

@@ -409,6 +409,7 @@ void TJustVylet_Form::showEvent(QShowEvent* event) {
 }
 
 void TJustVylet_Form::FormShow() {
+  PlaceForm(this, pos());  // opened beside the main window, and kept on the screen there
   haveStatusTarget_ = false;
   {
     const QSignalBlocker b1(TabControl1), b3(TabControl3);

@@ -97,7 +97,7 @@ void TTarvik2_Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   // centred on the main window
-  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
+  if (QWidget* owner = parentWidget()) PlaceForm(this, owner->frameGeometry().center() - rect().center());
   FormShow();
 }
 
