@@ -259,6 +259,7 @@ QWidget* TMaxVes_Form::BuildStateGroup(QWidget* parent) {
   StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid2->setTabKeyNavigation(false);  // a display: Tab goes on to the next control
   StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   StringGrid2->setWordWrap(false);
@@ -375,6 +376,9 @@ void TMaxVes_Form::BuildChartEditor() {
   chartEditor_ = new LoadChartEditor(session_, prompts_, *chartPlot_,
                                      {StringGrid1, Edit1, Button1, Button2, Button3, Button4}, this);
   connect(chartEditor_, &LoadChartEditor::ReloadRequested, this, &TMaxVes_Form::ReadDeviceImage);
+  // Tab in reading order: the crane name, the crane state, the load charts, their four buttons, ЗАКРЫТЬ.
+  QWidget* order[] = {Edit1, StringGrid2, StringGrid1, Button1, Button2, Button3, Button4, SpeedButton1};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace erm

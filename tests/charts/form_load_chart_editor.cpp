@@ -581,3 +581,58 @@ TEST_F(ChartEditor, ValuesBeyondThePicturesAreShownAndKeptWhenTheCellsAreLeft) {
 
 }  // namespace
 }  // namespace erm::test
+
+namespace erm::test {
+namespace {
+
+// The keyboard alone reaches everything around the grid: Tab walks the cells, Ctrl+Tab, Tab from the
+// last cell and Shift+Tab from the first leave it for the controls in reading order, and Tab brings
+// the engineer back into it.
+TEST_F(ChartEditor, TabWalksTheCellsAndCtrlTabOrTheLastCellLeavesTheGrid) {
+  ASSERT_TRUE(ConnectEditor());
+  form->activateWindow();
+  Editor().SelectCell(2, 0);
+  QApplication::processEvents();
+  auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key(key), mods);
+    QApplication::processEvents();
+  };
+  auto focused = [] { return QApplication::focusWidget(); };
+  auto inGrid = [&] { return focused() && (focused() == Grid() || Grid()->isAncestorOf(focused())); };
+
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(inGrid());
+  EXPECT_EQ(Grid()->currentIndex(), Grid()->model()->index(2, 1)) << "Tab: the next cell";
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(focused(), form->Button1) << "Ctrl+Tab: out of the grid to ОЧИСТИТЬ";
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focused(), form->Button2);
+  press(Qt::Key_Tab);  // ПРОВЕРИТЬ and ПРИМЕНИТЬ are disabled after the connection
+  EXPECT_EQ(focused(), form->SpeedButton1) << "ЗАКРЫТЬ";
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(inGrid()) << "Shift+Tab from ОЧИСТИТЬ: back into the grid";
+
+  // the first cell: Shift+Tab leaves backwards, to the crane state and the crane name
+  Editor().SelectCell(2, 0);
+  QApplication::processEvents();
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), form->StringGrid2);
+  press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), form->Edit1);
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(inGrid()) << "the crane name, the crane state, then the grid";
+
+  // the last cell: Tab leaves forwards
+  Editor().SelectCell(kLastDataRow, kGridColumns - 1);
+  QApplication::processEvents();
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focused(), form->Button1);
+}
+
+}  // namespace
+}  // namespace erm::test

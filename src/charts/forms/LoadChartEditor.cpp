@@ -261,6 +261,9 @@ bool LoadChartEditor::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::FocusIn:
         if (watched == grid) QTimer::singleShot(0, this, [this] { EnsureEditorOpen(); });
         break;
+      case QEvent::KeyPress:
+        if (watched == grid && TabLeavesGrid(static_cast<QKeyEvent*>(event))) return true;
+        break;
       default:
         break;
     }
@@ -465,7 +468,29 @@ void LoadChartEditor::EnsureEditorOpen() {
 
 // ---- typing -------------------------------------------------------------------------------------------------
 
+// Tab moves between the cells as in the grid of the original; Ctrl+Tab, Tab from the last cell and
+// Shift+Tab from the first one leave the grid for the controls beside it, as Qt's item views do,
+// so the crane name, the buttons and ЗАКРЫТЬ are reached from the keyboard.
+bool LoadChartEditor::TabLeavesGrid(const QKeyEvent* key) {
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  if (!tab) return false;
+  const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+  const QModelIndex current = w_.grid->currentIndex();
+  const bool atEnd = back ? current.row() <= kFirstDataRow && current.column() <= 0
+                          : current.row() >= kLastDataRow && current.column() >= kGridColumns - 1;
+  if (!(key->modifiers() & Qt::ControlModifier) && !atEnd) return false;
+  QWidget* next = w_.grid;
+  do {
+    next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+  } while (next != w_.grid && (InGrid(next) || next->window() != w_.grid->window() ||
+                               !(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()));
+  if (next == w_.grid) return false;
+  next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  return true;
+}
+
 bool LoadChartEditor::FilterEditorKey(QLineEdit* line, QKeyEvent* key) {
+  if (TabLeavesGrid(key)) return true;
   // Keys that are no typed character (arrows, Delete, Tab) and shortcuts keep their usual meaning.
   // Delete comes with the text DEL on some desktops; it is an editing key like the arrows.
   if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete) return false;

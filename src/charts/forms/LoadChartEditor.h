@@ -142,6 +142,7 @@ class LoadChartEditor : public QObject {
   void BuildPopupMenu();
   void ConnectGridAndButtons();
   bool FilterEditorKey(QLineEdit* line, QKeyEvent* key);
+  bool TabLeavesGrid(const QKeyEvent* key);
   void EditorTextChanged(QLineEdit* line, int row, int col);
   void CurrentCellChanged(int row, int col);
   void FocusChanged(QWidget* old, QWidget* now);
