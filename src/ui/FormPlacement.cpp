@@ -60,6 +60,7 @@ class TFittingScrollArea : public QScrollArea {
     setObjectName(QStringLiteral("ScrollingBody"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the controls inside, and the area scrolls to them
   }
   QSize sizeHint() const override {
     const QSize wanted = widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QSize();

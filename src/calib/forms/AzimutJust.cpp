@@ -103,6 +103,9 @@ TAzimutJust_Form::TAzimutJust_Form(TSession& session, IPrompts& prompts, QWidget
   connect(Button22, &QPushButton::clicked, this, &TAzimutJust_Form::Button22Click);
   connect(Button1, &QPushButton::clicked, this, &TAzimutJust_Form::Button1Click);
   CloseOnEscape(this);
+  // Tab in reading order: "Дополнительно" stands first in the button row
+  setTabOrder(SpinExtEdit2, BitBtn1);
+  setTabOrder(BitBtn1, Button3);
   connect(BitBtn1, &QPushButton::clicked, this, &TAzimutJust_Form::BitBtn1Click);
   connect(Timer1, &QTimer::timeout, this, &TAzimutJust_Form::Timer1Timer);
   SetZoneLook(false);

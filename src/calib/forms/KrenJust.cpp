@@ -180,6 +180,10 @@ void TKrenJust_Form::ConnectEvents() {
     Changed();
   });
 
+  // Tab in reading order: the axis tabs above, then row by row, each reading with its button
+  QWidget* order[] = {TabControl1, SpinExtEdit6, SpeedButton1, SpinExtEdit1, SpeedButton2, SpinExtEdit8,
+                      SpinExtEdit2, SpinExtEdit3, SpinExtEdit4, CheckBox1, Button2, Button1};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   connect(TabControl1, &QTabWidget::currentChanged, this, &TKrenJust_Form::TabControl1Change);
   connect(CheckBox1, &QCheckBox::clicked, this, &TKrenJust_Form::CheckBox1Click);
   connect(SpeedButton1, &QPushButton::clicked, this, &TKrenJust_Form::SpeedButton1Click);

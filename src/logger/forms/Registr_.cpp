@@ -58,6 +58,7 @@ TRegistr_Form::TRegistr_Form(TSession& session, IPrompts& prompts, QWidget* pare
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo1->setTabChangesFocus(true);  // a report to read: Tab goes on to the buttons
   layout->addWidget(Memo1, 1);
 
   auto* buttons = new QHBoxLayout;
