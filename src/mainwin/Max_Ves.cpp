@@ -377,7 +377,7 @@ void TMaxVes_Form::SpeedButton1Click() { close(); }
 
 void TMaxVes_Form::N4Click() {
   const QString chosen =
-      prompts_.ChooseSaveFile(N4->text(), AdjustmentFileFilter(), ProgramFolder());
+      prompts_.SaveFile(N4->text(), AdjustmentFileFilter());
   // The dialog asked about the name it returned; a name the ".fjp" rule still changes ("backup.old")
   // is asked about here, so no existing file is replaced unasked.
   const QString written = AdjustmentFileName(chosen);
@@ -398,7 +398,7 @@ void TMaxVes_Form::N4Click() {
 
 void TMaxVes_Form::N5Click() {
   CloseOtherForms();
-  const QString file = prompts_.ChooseOpenFile(N5->text(), AdjustmentFileFilter(), ProgramFolder());
+  const QString file = prompts_.OpenFile(N5->text(), AdjustmentFileFilter());
   if (file.isEmpty()) return;
   // A file that would be refused is refused before the question: a short file would restore nothing.
   const AdjustmentFileCheck check = CheckAdjustmentFile(file);

@@ -17,7 +17,6 @@ namespace erm {
 
 namespace {
 QString LoggerFileFilter() { return kLoggerFileFilterName + QStringLiteral(" (") + kLoggerFilePattern + u')'; }
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 // What a failed file transfer tells the engineer: the input/output error when there was one.
 QString FileFailure(const QString& linkMessage) {
@@ -48,7 +47,7 @@ void TMaxVes_Form::N16Click() {
 }
 
 void TMaxVes_Form::N27Click() {
-  const QString chosen = Prompts().ChooseSaveFile(N27->text(), LoggerFileFilter(), ProgramFolder());
+  const QString chosen = Prompts().SaveFile(N27->text(), LoggerFileFilter());
   if (!chosen.isEmpty()) {
     // the pause holds over the message, so a lost link is shown after it
     TSession::PollPause pause(session_);
@@ -59,7 +58,7 @@ void TMaxVes_Form::N27Click() {
 }
 
 void TMaxVes_Form::N30Click() {
-  const QString chosen = Prompts().ChooseOpenFile(N30->text(), LoggerFileFilter(), ProgramFolder());
+  const QString chosen = Prompts().OpenFile(N30->text(), LoggerFileFilter());
   if (!chosen.isEmpty()) {
     // the pause holds over the message, so a lost link is shown after it
     TSession::PollPause pause(session_);

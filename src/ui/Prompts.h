@@ -24,6 +24,11 @@ class IPrompts {
   virtual QString ChooseSaveFile(const QString& caption, const QString& filter, const QString& folder) = 0;
   virtual QString ChooseOpenFile(const QString& caption, const QString& filter, const QString& folder) = 0;
   virtual void Beep() = 0;
+
+  // The file choices of the program's commands: they open in the folder used last (FileDialogFolder)
+  // and keep the folder of what was chosen for the next one.
+  QString SaveFile(const QString& caption, const QString& filter);
+  QString OpenFile(const QString& caption, const QString& filter);
 };
 
 // The service in use: the message boxes and file dialogs of Qt unless a test installed another one.

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "FormFixture.h"
 #include "SmallDisk.h"
 #include "session/AdjustmentFile.h"
+#include "session/FileFolders.h"
+#include "session/Settings.h"
 
 namespace erm::test {
 namespace {
@@ -52,6 +55,36 @@ class FilesTest : public FormTest {
   QTemporaryDir dir;
 };
 
+// Every file command opens where the engineer chose the last file, whichever command chose it, and
+// a folder that is gone since falls back to the first-time folder.
+TEST_F(FilesTest, FileDialogsOpenInTheFolderUsedLast) {
+  QSettings(kSettingsOrganisation, kSettingsApplication).remove(kLastFolderKey);
+  prompts.paths << dir.filePath("crane7.fjp") << QString() << QString();
+  form->N4->trigger();  // saved into dir
+  form->N5->trigger();  // restore: cancelled
+  form->N5->trigger();  // and again
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  prompts.paths << other.filePath("crane8.fjp");
+  form->N4->trigger();
+  QStringList folders;
+  for (const auto& p : prompts.shown)
+    if (p.kind == ScriptedPrompts::Kind::SaveFile || p.kind == ScriptedPrompts::Kind::OpenFile) folders << p.folder;
+  ASSERT_EQ(folders.size(), 4) << folders.join(' ').toStdString();
+  EXPECT_EQ(folders[0], QCoreApplication::applicationDirPath());
+  EXPECT_EQ(folders[1], dir.path());
+  EXPECT_EQ(folders[2], dir.path()) << "a cancelled choice keeps the folder";
+  EXPECT_EQ(folders[3], dir.path());
+  EXPECT_EQ(FileDialogFolder(), other.path());
+  other.remove();
+  EXPECT_EQ(FileDialogFolder(), QCoreApplication::applicationDirPath());
+}
+
+TEST(FileFolders, FirstTimeTheProgramsFolderOnlyWhereItMayBeWritten) {
+  EXPECT_EQ(FirstFileFolder("/media/stick/erm", true, "/home/e/Документы"), QStringLiteral("/media/stick/erm"));
+  EXPECT_EQ(FirstFileFolder("/usr/bin", false, "/home/e/Документы"), QStringLiteral("/home/e/Документы"));
+}
+
 // "Помощь" with no page beside the program (this test program has none): the engineer is told, the
 // entry does not seem to do nothing.
 TEST_F(FilesTest, HelpWithoutItsPageSaysSo) {
@@ -66,6 +99,7 @@ TEST_F(FilesTest, HelpWithoutItsPageSaysSo) {
 }
 
 TEST_F(FilesTest, SaveReadsTheWholeAreaWithThePollStoppedAndBeeps) {
+  QSettings(kSettingsOrganisation, kSettingsApplication).remove(kLastFolderKey);  // a first save
   prompts.paths << dir.filePath("backup");
   form->N4->trigger();
 
@@ -73,6 +107,7 @@ TEST_F(FilesTest, SaveReadsTheWholeAreaWithThePollStoppedAndBeeps) {
   EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::SaveFile);
   EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Сохранить юстировку прибора в файле"));
   EXPECT_EQ(prompts.shown[0].text, kFilter);
+  // the first time in the program's folder, which this test program may write
   EXPECT_EQ(prompts.shown[0].folder, QCoreApplication::applicationDirPath());
   EXPECT_EQ(prompts.beeps, 1);
 

@@ -154,7 +154,7 @@ QString TRegistr_Form::PageHeader() const {
 
 void TRegistr_Form::SaveButtonClick() {
   if (lines_.isEmpty()) return;
-  const QString name = prompts_.ChooseSaveFile(SaveButton->text(), kTextFilter, QString());
+  const QString name = prompts_.SaveFile(SaveButton->text(), kTextFilter);
   if (name.isEmpty()) return;
   // UTF-8 unless the engineer wants the code page of older programs for a ".txt" file.
   const bool cp1251 = name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) &&
