@@ -1,6 +1,7 @@
 // "Юстировка силы ветра" against the virtual instrument: the read at opening with the clamping of
 // the edits, what makes ПРИМЕНИТЬ usable, the block it writes, and the live wind after a new
 // calibration.
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -78,6 +79,30 @@ TEST_F(JustWindTest, ATypedLimitEnablesApplyWhichWritesPointTwoAndTheLimits) {
   TSensorCalibration expected = StoredWind();  // point 1 as it was read
   expected.Offset = 0, expected.Limit1 = 25.5f, expected.Limit2 = 15;
   EXPECT_EQ(vi->Peek(mem::WindCalibration.addr, 28), BytesOf(expected));
+}
+
+// The whole adjustment by keyboard alone: Tab to the prohibiting speed, type it, Enter, Tab on to
+// ПРИМЕНИТЬ (now usable), Space writes, Escape closes.
+TEST_F(JustWindTest, TheKeyboardAloneTypesAppliesAndCloses) {
+  Open();
+  auto focus = [] { return QApplication::focusWidget(); };
+  ASSERT_EQ(focus(), dlg->Button1) << "ЗАКРЫТЬ has the focus at opening";
+  for (int i = 0; i < 4; ++i) QTest::keyClick(focus(), Qt::Key_Tab);
+  ASSERT_EQ(focus(), dlg->SpinExtEdit2) << "the edits in reading order, then the prohibiting speed";
+  QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
+  Keys(focus(), "15");
+  QTest::keyClick(focus(), Qt::Key_Return);
+  EXPECT_TRUE(dlg->SpeedButton2->isEnabled());
+  QTest::keyClick(focus(), Qt::Key_Tab);
+  ASSERT_EQ(focus(), dlg->SpeedButton2);
+  mark = Mark();
+  QTest::keyClick(focus(), Qt::Key_Space);
+  EXPECT_EQ(TransfersFrom(mark), (QList<Frame>{W(mem::WindCalibration.addr, 28)}));
+  TSensorCalibration expected = StoredWind();
+  expected.Offset = 0, expected.Limit1 = 25.5f, expected.Limit2 = 15;
+  EXPECT_EQ(vi->Peek(mem::WindCalibration.addr, 28), BytesOf(expected));
+  QTest::keyClick(focus(), Qt::Key_Escape);
+  EXPECT_FALSE(dlg->isVisible());
 }
 
 TEST_F(JustWindTest, OnlyAChangeMadeInTheFocusedEditEnablesApply) {

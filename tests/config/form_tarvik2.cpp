@@ -1,5 +1,6 @@
 // The load weight indication dialog: modal from its menu entry, the byte read at opening and written
 // at once on each switch of the choice, 0x01 written back as 0xFF, nothing written without a switch.
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -66,6 +67,29 @@ TEST_F(WeightIndication, EverySwitchWritesOnceAndAnUnchangedChoiceWritesNothing)
   EXPECT_EQ(w[1].data, QByteArray::fromHex("00"));
   EXPECT_EQ(w[2].data, QByteArray::fromHex("ff"));
   EXPECT_EQ(vi->Peek(mem::WeightIndication.addr, 1), QByteArray::fromHex("ff"));
+}
+
+// By keyboard alone: Tab to the other option, Space chooses it (and writes), Tab to ЗАКРЫТЬ, Space
+// closes the dialog.
+TEST_F(WeightIndication, TheKeyboardAloneSwitchesTheChoiceAndCloses) {
+  ConnectWith(CraneFlags::BoomCrane, SampleCraneConfig());
+  vi->Poke(mem::WeightIndication.addr, {0xFF});
+  OpenModal([&] {
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    d->RadioButton1->setFocus(Qt::TabFocusReason);
+    vi->ClearWireLog();
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(d->focusWidget(), d->RadioButton2);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(d->RadioButton2->isChecked());
+    QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d->focusWidget(), d->SpeedButton1);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(d->isVisible());
+  });
+  EXPECT_EQ(Writes(), QList<Frame>{W(0x7EBE, 1)});
+  EXPECT_EQ(vi->Peek(mem::WeightIndication.addr, 1), QByteArray::fromHex("00"));
 }
 
 // A read that fails counts as 0xFF: the weight option, whatever the instrument holds.
