@@ -82,6 +82,11 @@ TMaxVes_Form::TMaxVes_Form(IPrompts& prompts, QWidget* parent) : QMainWindow(par
   connect(&session_, &TSession::StatusRequested, this, [this](const QString& text) {
     if (text.isEmpty()) ShowStatus(); else ShowStatus(text);
   });
+  connect(&session_, &TSession::DoneTold, this, [this](const QString& text) {
+    DoneLabel->setText(text);
+    DoneLabel->show();
+    DoneTimer->start();
+  });
 
   progress_.SetBar(ProgressBar1);
   progress_.SetRemainingLabel(RemainingLabel);
@@ -340,6 +345,7 @@ void TMaxVes_Form::FillStateGrid() {
 // The session's LinkWasLost: it has closed the link and stopped the poll.
 void TMaxVes_Form::HandleLinkLost() {
   progress_.LinkLost();
+  DoneLabel->hide();  // nothing stays "done" beside a lost link
   CloseOtherForms();
   Panel2->hide();
   Panel1->hide();
@@ -392,6 +398,7 @@ void TMaxVes_Form::N4Click() {
     TSession::PollPause pause(session_);
     const SaveAdjustmentResult r = SaveAdjustmentFile(chosen, &progress_);
     if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
+    else session_.TellDone(QStringLiteral("Юстировка сохранена в файле ") + r.fileName);
   }
   prompts_.Beep();
 }
@@ -414,6 +421,7 @@ void TMaxVes_Form::N5Click() {
     ReadDeviceImage();
     if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
     else if (!session_.IsConnected()) prompts_.Message(AppCaption(), kTextRestoreLoadedLinkLost, PromptIcon::Error);
+    else session_.TellDone(QStringLiteral("Юстировка загружена в прибор из файла ") + file);
   }
   prompts_.Beep();
 }

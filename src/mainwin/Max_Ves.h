@@ -30,6 +30,8 @@ class QWidget;
 
 namespace erm {
 
+inline constexpr int kDoneShownMs = 5000;  // how long the bottom line tells a finished command
+
 class LoadChartEditor;
 class LoadChartPlot;
 
@@ -230,6 +232,8 @@ class TMaxVes_Form : public QMainWindow {
   QWidget* Panel3 = nullptr;      // bottom bar
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* RemainingLabel = nullptr;  // a long transfer's remaining time, beside the bar
+  QLabel* DoneLabel = nullptr;       // what the last command achieved, for kDoneShownMs
+  QTimer* DoneTimer = nullptr;
   QPushButton* SpeedButton1 = nullptr;  // "ЗАКРЫТЬ"
   QLabel* Label1 = nullptr;       // status message
   QLabel* StatusDetail = nullptr; // the smaller line under it

@@ -53,6 +53,8 @@ void TMaxVes_Form::N27Click() {
     TSession::PollPause pause(session_);
     if (!SaveLoggerFile(LoggerFileName(chosen), &progress_))
       Prompts().Message(AppCaption(), FileFailure(kTextLoggerSaveError), PromptIcon::None);
+    else
+      session_.TellDone(QStringLiteral("Данные регистратора сохранены в файле ") + LoggerFileName(chosen));
   }
   Prompts().Beep();
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "charts/forms/LoadChartEditor.h"
@@ -329,6 +330,16 @@ QWidget* TMaxVes_Form::BuildBottomBar(QWidget* central) {
   static_cast<QFrame*>(Panel3)->setFrameShape(QFrame::StyledPanel);
   auto* bottom = new QHBoxLayout(Panel3);
   bottom->setContentsMargins(6, 4, 6, 4);
+  DoneLabel = new QLabel(Panel3);
+  DoneLabel->setObjectName("DoneLabel");
+  DoneLabel->setStyleSheet(QStringLiteral("QLabel { color: #006000; }"));
+  DoneLabel->hide();
+  bottom->addWidget(DoneLabel);
+  DoneTimer = new QTimer(this);
+  DoneTimer->setObjectName("DoneTimer");
+  DoneTimer->setSingleShot(true);
+  DoneTimer->setInterval(kDoneShownMs);
+  connect(DoneTimer, &QTimer::timeout, DoneLabel, &QLabel::hide);
   ProgressBar1 = new QProgressBar(Panel3);
   ProgressBar1->setObjectName("ProgressBar1");
   ProgressBar1->setRange(0, 100);

@@ -95,6 +95,9 @@ class TSession : public QObject {
   // ---- the main window's status line ---------------------------------------------------------------
   // Windows ask for the large red status text through this (empty: hide it).
   void ShowStatus(const QString& text) { emit StatusRequested(text); }
+  // A command that finished tells it in the main window's bottom line for a few seconds, so that a
+  // save, a check or a write does not end with a beep alone ("Таблица записана в прибор").
+  void TellDone(const QString& text) { emit DoneTold(text); }
 
  signals:
   void Connected(const QString& portName);
@@ -109,6 +112,7 @@ class TSession : public QObject {
   // holds none (the telescoping length dialog shows it).
   void ModeTableWritten(uint8_t lastModeNo);
   void StatusRequested(const QString& text);
+  void DoneTold(const QString& text);
 
  private:
   void ResumePoll();

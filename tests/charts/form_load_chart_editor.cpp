@@ -185,6 +185,28 @@ TEST_F(ChartEditor, CheckSortsByModeAndBoomLength) {
   EXPECT_TRUE(form->Timer2->isActive());
 }
 
+// A check that passes and an apply that wrote say so in the main window's bottom line for a few
+// seconds, instead of a beep alone; a failed check says nothing there.
+TEST_F(ChartEditor, CheckAndApplySayWhatTheyAchievedForAFewSeconds) {
+  ASSERT_TRUE(ConnectEmpty());
+  TypeRow(2, kRowMode2);
+  EXPECT_FALSE(form->DoneLabel->isVisible());
+  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  EXPECT_TRUE(form->DoneLabel->isVisible());
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Таблица проверена: ошибок нет"));
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Таблица записана в прибор"));
+  EXPECT_TRUE(form->DoneTimer->isActive());
+  EXPECT_EQ(form->DoneTimer->interval(), 5000);
+  form->DoneTimer->setInterval(50);
+  form->DoneTimer->start();
+  EXPECT_TRUE(WaitUntil([&] { return !form->DoneLabel->isVisible(); }));
+
+  Type(3, 0, "3");
+  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  EXPECT_FALSE(form->DoneLabel->isVisible());
+}
+
 TEST_F(ChartEditor, IncompleteRowFailsTheCheckAndStaysSelected) {
   ASSERT_TRUE(ConnectEmpty());
   TypeRow(2, kRowMode2);

@@ -110,6 +110,8 @@ TEST_F(FilesTest, SaveReadsTheWholeAreaWithThePollStoppedAndBeeps) {
   // the first time in the program's folder, which this test program may write
   EXPECT_EQ(prompts.shown[0].folder, QCoreApplication::applicationDirPath());
   EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_TRUE(form->DoneLabel->isVisible());
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Юстировка сохранена в файле ") + dir.filePath("backup.fjp"));
 
   QFile saved(dir.filePath("backup.fjp"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -204,6 +206,8 @@ TEST_F(FilesTest, RestoreClearsTheModeCountWaitsWritesRereadsAndBeeps) {
   EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Существующая юстировка будет заменена! Продолжить?"));
   EXPECT_EQ(prompts.shown[1].icon, PromptIcon::Warning);
   EXPECT_EQ(prompts.beeps, 1);
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Юстировка загружена в прибор из файла ") + file);
+  EXPECT_TRUE(form->DoneLabel->isVisible());
 
   const QList<Frame> transfers = Transfers(Frames());
   const QList<Frame> expected{
@@ -311,6 +315,7 @@ TEST_F(FilesTest, InterruptedRestoreSaysSoAndShowsTheLostLink) {
   EXPECT_EQ(prompts.beeps, 1);
   EXPECT_TRUE(WaitForStatus(kLinkLost));
   EXPECT_FALSE(form->Panel1->isVisible());
+  EXPECT_FALSE(form->DoneLabel->isVisible()) << "a failed restore says nothing is done";
   // nothing was written after the frame that got no answer
   const QList<Frame> frames = NonPollFrames();
   ASSERT_FALSE(frames.isEmpty());

@@ -712,6 +712,7 @@ void TJustVylet_Form::CalibrationFieldStored() {
 void TJustVylet_Form::CalibrationFinished(ForceCalibrationEnd end, const QString& message) {
   if (end == ForceCalibrationEnd::Refused && !message.isEmpty())
     prompts_.Message(kForceCalibrationCaption, message, PromptIcon::Error);
+  if (end == ForceCalibrationEnd::Done) session_.TellDone(QStringLiteral("Калибровка датчика усилия записана в прибор"));
   BitBtn1->setEnabled(true);
   BitBtn2->setEnabled(true);
 }

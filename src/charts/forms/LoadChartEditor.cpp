@@ -605,6 +605,7 @@ void LoadChartEditor::Button3Click() {
   SelectCell(kFirstDataRow, 0);
   w_.apply->setEnabled(true);
   w_.check->setEnabled(false);
+  session_.TellDone(QStringLiteral("Таблица проверена: ошибок нет"));
 }
 
 // The whole apply runs with the poll paused: a write cut by a lost link ends the apply there, and the
@@ -618,7 +619,10 @@ void LoadChartEditor::Button4Click() {
   }
   w_.apply->setEnabled(false);
   w_.check->setEnabled(false);
-  if (!session_.Modified) return;
+  if (!session_.Modified) {
+    if (session_.NameChanged) session_.TellDone(QStringLiteral("Наименование крана записано в прибор"));
+    return;
+  }
   if (!session_.CheckPassed) Button3Click();
   if (!session_.CheckPassed) {
     w_.check->setEnabled(true);
@@ -637,6 +641,7 @@ void LoadChartEditor::Button4Click() {
   }
   if (!WriteModeTable(image, session_.MainProgress())) return;
   prompts_.Beep();
+  session_.TellDone(QStringLiteral("Таблица записана в прибор"));
   plot_.ForceLiveRedraw();  // the live curve is drawn from the new table at the next tick
   session_.Modified = false;
   session_.NameChanged = false;
