@@ -155,7 +155,15 @@ void TMaxVes_Form::FormShow() {
 }
 
 void TMaxVes_Form::closeEvent(QCloseEvent* event) {
-  if (!closing_) FormClose();
+  if (!closing_) {
+    // "Выход", ЗАКРЫТЬ and the close box all come here: unwritten load chart edits are asked about
+    // before anything of the closing runs, so that No leaves the program as it was.
+    if (!chartEditor_->MayClose()) {
+      event->ignore();
+      return;
+    }
+    FormClose();
+  }
   event->accept();
 }
 

@@ -41,6 +41,44 @@ QByteArray Bytes(const TModeTable& t) {
 
 class ChartEditor : public ChartFormTest {};
 
+// Closing the program while the table holds edits the instrument has not got asks first: No keeps the
+// window, its edits and its poll; Yes closes without a write. After ПРИМЕНИТЬ nothing is asked.
+TEST_F(ChartEditor, ClosingWithUnwrittenEditsAsksAndNoKeepsTheWindow) {
+  ASSERT_TRUE(ConnectEditor());
+  Type(2, 2, QStringLiteral("5"));
+  prompts.shown.clear();
+  prompts.answers = {false};
+  QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);  // ЗАКРЫТЬ
+  ASSERT_EQ(prompts.shown.size(), 1);
+  EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("Таблица грузоподъёмности"));
+  EXPECT_EQ(prompts.shown[0].text,
+            QStringLiteral("Таблица грузоподъёмности изменена и не записана в прибор! Закрыть без записи?"));
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Question);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Button4->isEnabled());
+  EXPECT_TRUE(WaitTicks(2));  // the poll runs on
+
+  // the same from the menu's "Выход", answered Yes: closed, nothing written
+  prompts.shown.clear();
+  prompts.answers = {true};
+  vi->ClearWireLog();
+  form->N20->trigger();
+  EXPECT_EQ(prompts.Texts(), QStringList{kUnwrittenTableQuestion});
+  EXPECT_FALSE(form->isVisible());
+  for (const Frame& f : Transfers(Frames())) EXPECT_FALSE(f.write) << f.addr;
+}
+
+TEST_F(ChartEditor, ClosingAfterTheTableWasWrittenAsksNothing) {
+  ASSERT_TRUE(ConnectEditor());
+  Type(2, 2, QStringLiteral("5"));
+  QTest::mouseClick(form->Button4, Qt::LeftButton);  // ПРИМЕНИТЬ
+  ASSERT_FALSE(form->Button4->isEnabled());
+  prompts.shown.clear();
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.Texts().join(" | ").toStdString();
+}
+
 TEST_F(ChartEditor, TypedCellsAreFilteredWhileTypingAndTidiedWhenLeft) {
   ASSERT_TRUE(ConnectEmpty());
   struct Case {

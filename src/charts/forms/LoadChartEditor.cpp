@@ -560,6 +560,13 @@ void LoadChartEditor::Edit1Change() {
 
 // ---- buttons ----------------------------------------------------------------------------------------------
 
+bool LoadChartEditor::MayClose() {
+  // With the link lost nothing could be written, and the next connection fills the grid from the
+  // instrument anyway: only a connected editor asks.
+  if (!session_.Modified || !session_.IsConnected()) return true;
+  return prompts_.AskYesNo(kChartTableCaption, kUnwrittenTableQuestion, PromptIcon::Question);
+}
+
 void LoadChartEditor::Button1Click() {
   if (!prompts_.AskYesNo(kChartTableCaption, kClearQuestion, PromptIcon::Question)) return;
   ClearGrid(true);

@@ -29,6 +29,8 @@ class LoadChartEditor;
 inline const QString kChartTableCaption = QStringLiteral("Таблица грузоподъёмности");
 inline const QString kClearQuestion = QStringLiteral("Все данные будут удалены! Вы уверены?");
 inline const QString kLoadQuestion = QStringLiteral("Данные будут загружены из прибора! Продолжить?");
+inline const QString kUnwrittenTableQuestion =
+    QStringLiteral("Таблица грузоподъёмности изменена и не записана в прибор! Закрыть без записи?");
 inline const QString kTableUnreadable = QStringLiteral("Таблица прибора не заполнена");
 inline const QString kNoteCounterweightOff = QStringLiteral("Контр-груз снят");
 inline const QString kNoteCounterweightPressed = QStringLiteral("Контр-груз прижат");
@@ -72,6 +74,9 @@ class LoadChartEditor : public QObject {
   const TModeRecord& RecordForOutreachDialog();
   // "длину стрелы": the mode number of the current record.
   uint8_t ModeForLengthDialog() const { return WorkRecord.ModeNo; }
+  // Before the window closes: true when it may. Edits of the table that the instrument has not got
+  // are asked about first; No keeps them and the window.
+  bool MayClose();
 
   // ---- row operations ----
   TModeRecord ParseRow(int r);  // also fills WorkRecord
