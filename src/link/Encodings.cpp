@@ -372,6 +372,8 @@ void TextToChars(const QString& text, Bytes field) {
   for (size_t i = 0; i < n; ++i) field[i] = uint8_t(bytes[qsizetype(i)]);
 }
 
+int TextCharsLeft(const QString& text, size_t n) { return int(n) - int(ToCp1251(TrimText(text)).size()); }
+
 // ---- numbers --------------------------------------------------------------------------------------------
 uint32_t Unpack24(ConstBytes three) { return GetU24(three, 0); }
 

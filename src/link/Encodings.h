@@ -37,6 +37,9 @@ QString TrimText(const QString& text);  // removes codes 0x00..0x20 at both ends
 // Fixed-length character fields (code page 1251, ended by a zero byte or the field's end).
 QString TextFromChars(ConstBytes field);
 void TextToChars(const QString& text, Bytes field);
+// How many more characters a field of n bytes takes after TextToChars' rule (the text trimmed at both
+// ends, one byte a character); below 0 by as many characters as would be cut.
+int TextCharsLeft(const QString& text, size_t n);
 QByteArray ToCp1251(const QString& text);    // characters outside the code page become "?"
 QString FromCp1251(const QByteArray& bytes);
 namespace cp1251 {

@@ -191,6 +191,64 @@ TEST_F(LoggerForms, IdentityDialogLoadsAfterItsTimerAndWritesBothFieldsOnApply) 
   EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// The identification texts go into their fields without their leading blanks, so those take no room;
+// a text longer than its field is shown so (its colour, the line under the grid) before ПРИМЕНИТЬ
+// cuts it, and the bytes are those the fields take.
+TEST_F(LoggerForms, IdentityTextsCountWithoutLeadingBlanksAndShowWhatDoesNotFit) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(OpenInfo());
+  TRegInfo_Form* d = Info();
+  QApplication::setActiveWindow(d);
+  auto editCell = [&](int row) -> QWidget* {
+    const QRect cell = d->StringGrid1->visualItemRect(d->StringGrid1->item(row, 1));
+    QTest::mouseClick(d->StringGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(d->StringGrid1, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keySequence(editor, QKeySequence::SelectAll);
+    return editor;
+  };
+  const QString full = QStringLiteral("Кран КС-45717").leftJustified(64, u'ж');
+  const QString note = QStringLiteral("Замечание").leftJustified(83, u'z');
+  const QString name = QStringLiteral("Механизм").leftJustified(34, u'м');
+  const QColor normal = d->StringGrid1->item(0, 1)->background().color();
+
+  // three blanks and 64 letters, typed: all 64 letters fit
+  QWidget* editor = editCell(0);
+  ASSERT_NE(editor, d->StringGrid1);
+  Keys(editor, QStringLiteral("   ") + full);
+  EXPECT_EQ(d->StaticText2->text(), QStringLiteral("Осталось символов: 0"));
+  EXPECT_NE(d->StringGrid1->item(0, 1)->background().color(), kTextTooLongColor);
+  // an 83-character note pasted: kept whole in the cell, marked, and the line says what does not fit
+  QApplication::clipboard()->setText(note);
+  editor = editCell(19);
+  QTest::keySequence(editor, QKeySequence::Paste);
+  EXPECT_EQ(d->StringGrid1->item(19, 1)->text(), note);
+  EXPECT_EQ(d->StringGrid1->item(19, 1)->background().color(), kTextTooLongColor);
+  EXPECT_EQ(d->StaticText2->text(), QStringLiteral("Текст длиннее поля на 19 симв.: они не будут записаны"));
+  // the mechanism's name, two characters over its 32
+  QTest::mouseClick(d->Edit1, Qt::LeftButton);
+  d->Edit1->selectAll();
+  Keys(d->Edit1, name);
+  EXPECT_EQ(d->StaticText2->text(), QStringLiteral("Текст длиннее поля на 2 симв.: они не будут записаны"));
+  EXPECT_EQ(d->Edit1->palette().color(QPalette::Base), kTextTooLongColor);
+  // back in the first cell the line follows it
+  editCell(0);
+  EXPECT_EQ(d->StaticText2->text(), QStringLiteral("Осталось символов: 0"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  QTest::mouseClick(d->SpeedButton3, Qt::LeftButton);
+  const QByteArray items = vi->Peek(mem::LoggerIdentity.addr, mem::LoggerIdentity.len);
+  EXPECT_EQ(items.mid(0, 64), ToCp1251(full));
+  EXPECT_EQ(items.mid(19 * 64, 64), ToCp1251(note.left(64)));
+  EXPECT_EQ(vi->Peek(mem::MechanismName.addr, 32), ToCp1251(name.left(32)));
+  EXPECT_EQ(d->StringGrid1->item(0, 1)->text(), full);  // the blanks leave the grid too
+  // a text cut back to its field loses its mark
+  editor = editCell(19);
+  Keys(editor, QStringLiteral("коротко"));
+  EXPECT_EQ(d->StringGrid1->item(19, 1)->background().color(), normal);
+  EXPECT_EQ(d->StaticText2->text(), QStringLiteral("Осталось символов: 57"));
+}
+
 TEST_F(LoggerForms, ClearThenApplyZeroesEveryField) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(OpenInfo());

@@ -59,7 +59,8 @@ class ValueDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      line->setMaxLength(kIdentityFieldSize);
+      // No cut while typing: leading blanks do not go into the field, and a longer text is shown as
+      // such (its colour, the line under the grid) rather than cut without a word.
       QObject::connect(line, &QLineEdit::textEdited, &form_, [this, line, index](const QString& text) {
         // the cell holds what is typed at once, so ПРИМЕНИТЬ writes it even while the editor is open
         const QSignalBlocker quiet(line);
@@ -82,6 +83,12 @@ class ValueDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+QString CharsLeftLine(const QString& text, size_t n) {
+  const int left = TextCharsLeft(text, n);
+  if (left >= 0) return QStringLiteral("Осталось символов: %1").arg(left);
+  return QStringLiteral("Текст длиннее поля на %1 симв.: они не будут записаны").arg(-left);
+}
 
 QString IdentityItemLabel(int r) {
   return r >= 0 && r < kIdentityItems ? QString::fromUtf8(kLabels[r]) : QString();
@@ -130,6 +137,10 @@ TRegInfo_Form::TRegInfo_Form(TSession& session, IPrompts& prompts, QWidget* pare
   StringGrid1->setFixedHeight(kIdentityItems * 20 + 2 * StringGrid1->frameWidth());
   StringGrid1->installEventFilter(this);
   layout->addWidget(StringGrid1);
+  StaticText2 = new QLabel(this);
+  StaticText2->setObjectName("StaticText2");
+  StaticText2->setMinimumHeight(StaticText2->fontMetrics().height());  // the window keeps its size
+  layout->addWidget(StaticText2);
 
   auto* nameRow = new QHBoxLayout;
   StaticText1 = new QLabel(QStringLiteral("Наименование контролируемого механизма "), this);
@@ -138,7 +149,6 @@ TRegInfo_Form::TRegInfo_Form(TSession& session, IPrompts& prompts, QWidget* pare
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setFont(font);
-  Edit1->setMaxLength(int(TMechanismName::Size));
   nameRow->addWidget(StaticText1, 1);
   nameRow->addWidget(Edit1, 1);
   layout->addLayout(nameRow);
@@ -163,7 +173,8 @@ TRegInfo_Form::TRegInfo_Form(TSession& session, IPrompts& prompts, QWidget* pare
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kLoadDelayMs);
   connect(Timer1, &QTimer::timeout, this, &TRegInfo_Form::Timer1Timer);
-  connect(Edit1, &QLineEdit::textChanged, this, [this] {
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ShowLength(-1, text, Edit1->hasFocus());
     if (!filling_) Edit1Change();
   });
   connect(SpeedButton2, &QPushButton::clicked, this, &TRegInfo_Form::SpeedButton2Click);
@@ -172,8 +183,14 @@ TRegInfo_Form::TRegInfo_Form(TSession& session, IPrompts& prompts, QWidget* pare
   connect(SpeedButton1, &QPushButton::clicked, this, &TRegInfo_Form::Button2Click);
   CloseOnEscape(this);
   connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (!filling_ && item->column() == 1) StringGrid1SetEditText();
+    if (item->column() != 1) return;
+    ShowLength(item->row(), item->text(), item->row() == StringGrid1->currentRow());
+    if (!filling_) StringGrid1SetEditText();
   });
+  connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+    if (column == 1 && row >= 0) ShowLength(row, ValueText(row), true);
+  });
+  Edit1->installEventFilter(this);
 }
 
 void TRegInfo_Form::showEvent(QShowEvent* event) {
@@ -187,6 +204,7 @@ void TRegInfo_Form::closeEvent(QCloseEvent* event) {
 }
 
 bool TRegInfo_Form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::FocusIn) ShowLength(-1, Edit1->text(), true);
   if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty() &&
       (watched == StringGrid1 || qobject_cast<QLineEdit*>(watched)))
     StringGrid1KeyPress();
@@ -202,6 +220,25 @@ void TRegInfo_Form::SetLoadedVisible(bool visible) {
 
 QString TRegInfo_Form::ValueText(int r) const { return StringGrid1->item(r, 1)->text(); }
 
+void TRegInfo_Form::ShowLength(int r, const QString& text, bool current) {
+  const size_t n = r < 0 ? TMechanismName::Size : size_t(kIdentityFieldSize);
+  const bool tooLong = TextCharsLeft(text, n) < 0;
+  if (r < 0) {
+    QPalette p = Edit1->palette();
+    p.setColor(QPalette::Base, tooLong ? kTextTooLongColor : palette().color(QPalette::Base));
+    Edit1->setPalette(p);
+  } else {
+    QTableWidgetItem* item = StringGrid1->item(r, 1);
+    const QVariant colour = tooLong ? QVariant(QBrush(kTextTooLongColor)) : QVariant();
+    if (item->data(Qt::BackgroundRole) != colour) {
+      const QSignalBlocker quiet(StringGrid1);  // a colour is no edit
+      item->setData(Qt::BackgroundRole, colour);
+      StringGrid1->viewport()->update();
+    }
+  }
+  if (current) StaticText2->setText(CharsLeftLine(text, n));
+}
+
 void TRegInfo_Form::FormShow() {
   CenterForm(this);
   SetLoadedVisible(false);
@@ -211,6 +248,7 @@ void TRegInfo_Form::FormShow() {
     StringGrid1->item(r, 1)->setText(QString());
   }
   Edit1->clear();
+  StaticText2->clear();
   filling_ = false;
   Timer1->start();
   SpeedButton3->setEnabled(false);
