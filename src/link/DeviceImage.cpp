@@ -31,8 +31,6 @@ void TLiveBlock::ToBytes(Bytes b) const {
   std::copy(raw.begin(), raw.end(), b.begin());
 }
 
-float TLiveBlock::Compact(size_t off) const { return CompactToFloat(GetU16(raw, off)); }
-void TLiveBlock::SetCompact(size_t off, float v) { PutU16(raw, off, FloatToCompact(v)); }
 
 // ---- CraneFlags -----------------------------------------------------------------------------------------
 CraneType CraneTypeOf(uint16_t flags) {

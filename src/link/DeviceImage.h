@@ -14,36 +14,55 @@ namespace erm {
 
 // ---- TLiveBlock: the instrument's present state, 58 bytes at 0x82 ----------------------------------
 // Kept as its raw bytes, because the program writes it back as last polled with only a few bits changed.
+// Each field is described once below; where bytes are handled by hand (the instrument model, the
+// simulated inputs) a field stands for its offset.
 namespace live {
-inline constexpr size_t BoomLengthInput = 0;   // CompactFloat, V
-inline constexpr size_t OutreachInput = 2;     // CompactFloat, V
-inline constexpr size_t ForceInput = 4;        // CompactFloat, V
-inline constexpr size_t Force2Input = 6;       // CompactFloat, V
-inline constexpr size_t AzimuthInput = 8;      // CompactFloat, V
-inline constexpr size_t TiltLongInput = 10;    // CompactFloat, V
-inline constexpr size_t TiltCrossInput = 12;   // CompactFloat, V
-inline constexpr size_t MotionBits = 14;       // bit 6: boom being raised
-inline constexpr size_t LoadInput = 16;        // CompactFloat, V
-inline constexpr size_t AuxReading = 18;       // u16: anemometer rev/s x10 or power-line code
-inline constexpr size_t ModeRecordIndex = 24;  // 0..23, 0xFF none
-inline constexpr size_t PrevAdjustIndex = 25;
-inline constexpr size_t AdjustIndex = 26;
-inline constexpr size_t Flags = 28;            // u16 working copy of CraneFlags
-inline constexpr size_t Clock = 30;            // PackedDateTime
-inline constexpr size_t LoggerCounter = 34;    // 24-bit
-inline constexpr size_t ModeBits = 37;         // bits 0-3 selected mode, bit 4 work always permitted, bit 6 aux hoist
-inline constexpr size_t LimitBits = 38;        // u16: bit1, bit3 blink; bit6 azimuth limit; bit7 stop
-inline constexpr size_t StatusBits = 40;       // bit4 telescoping, bit5 accelerated lifting, bit6 logger enabled
-inline constexpr size_t PowerLineBits = 43;    // bits0-3 range index, bit4 stop, bit5 protection on
-inline constexpr size_t LoadPercent = 44;
-inline constexpr size_t WindSpeed10 = 45;      // m/s x10
-inline constexpr size_t TiltLong = 46;         // signed whole degrees
-inline constexpr size_t TiltCross = 47;
-inline constexpr size_t LoadWeight = 48;       // CompactFloat, t
-inline constexpr size_t BoomLength = 50;       // CompactFloat, m
-inline constexpr size_t Outreach = 52;         // CompactFloat, m
-inline constexpr size_t Azimuth = 54;          // CompactFloat, degrees
-inline constexpr size_t Capacity = 56;         // CompactFloat, t
+struct TLiveField : TFieldDesc {
+  constexpr operator size_t() const { return offset; }
+};
+constexpr TLiveField LiveField(const char* name, uint32_t offset, FieldType type, TFieldRule rule = {}) {
+  return {{name, offset, type, FieldTypeSize(type), rule}};
+}
+inline constexpr TFieldRule kVolts{.unit = "V"};  // a negative input: the channel is not present
+inline constexpr TFieldRule kMetres{.unit = "м"};
+inline constexpr TFieldRule kTonnes{.unit = "т"};
+inline constexpr TFieldRule kDegrees{.unit = "°"};
+
+inline constexpr TLiveField BoomLengthInput = LiveField("BoomLengthInput", 0, FieldType::Compact, kVolts);
+inline constexpr TLiveField OutreachInput = LiveField("OutreachInput", 2, FieldType::Compact, kVolts);
+inline constexpr TLiveField ForceInput = LiveField("ForceInput", 4, FieldType::Compact, kVolts);
+inline constexpr TLiveField Force2Input = LiveField("Force2Input", 6, FieldType::Compact, kVolts);
+inline constexpr TLiveField AzimuthInput = LiveField("AzimuthInput", 8, FieldType::Compact, kVolts);
+inline constexpr TLiveField TiltLongInput = LiveField("TiltLongInput", 10, FieldType::Compact, kVolts);
+inline constexpr TLiveField TiltCrossInput = LiveField("TiltCrossInput", 12, FieldType::Compact, kVolts);
+inline constexpr TLiveField MotionBits = LiveField("MotionBits", 14, FieldType::U8);  // bit 6: boom being raised
+inline constexpr TLiveField LoadInput = LiveField("LoadInput", 16, FieldType::Compact, kVolts);
+// anemometer rev/s x10 or the present power-line code
+inline constexpr TLiveField AuxReading = LiveField("AuxReading", 18, FieldType::U16);
+inline constexpr TLiveField ModeRecordIndex = LiveField("ModeRecordIndex", 24, FieldType::U8);  // 0..23, 0xFF none
+inline constexpr TLiveField PrevAdjustIndex = LiveField("PrevAdjustIndex", 25, FieldType::U8);
+inline constexpr TLiveField AdjustIndex = LiveField("AdjustIndex", 26, FieldType::U8);
+inline constexpr TLiveField Flags = LiveField("Flags", 28, FieldType::U16);  // working copy of CraneFlags
+inline constexpr TLiveField Clock = LiveField("Clock", 30, FieldType::U32);  // PackedDateTime
+inline constexpr TLiveField LoggerCounter = LiveField("LoggerCounter", 34, FieldType::U24);
+// bits 0-3 selected mode, bit 4 work always permitted, bit 6 aux hoist
+inline constexpr TLiveField ModeBits = LiveField("ModeBits", 37, FieldType::U8);
+// bit1, bit3 blink; bit6 azimuth limit; bit7 stop
+inline constexpr TLiveField LimitBits = LiveField("LimitBits", 38, FieldType::U16);
+// bit4 telescoping, bit5 accelerated lifting, bit6 logger enabled
+inline constexpr TLiveField StatusBits = LiveField("StatusBits", 40, FieldType::U8);
+// bits0-3 range index, bit4 stop, bit5 protection on
+inline constexpr TLiveField PowerLineBits = LiveField("PowerLineBits", 43, FieldType::U8);
+inline constexpr TLiveField LoadPercent = LiveField("LoadPercent", 44, FieldType::U8, {.unit = "%"});
+inline constexpr TLiveField WindSpeed10 =
+    LiveField("WindSpeed10", 45, FieldType::U8, {.unit = "м/сек", .decimals = 1, .scale = 10});
+inline constexpr TLiveField TiltLong = LiveField("TiltLong", 46, FieldType::I8, kDegrees);  // whole degrees
+inline constexpr TLiveField TiltCross = LiveField("TiltCross", 47, FieldType::I8, kDegrees);
+inline constexpr TLiveField LoadWeight = LiveField("LoadWeight", 48, FieldType::Compact, kTonnes);
+inline constexpr TLiveField BoomLength = LiveField("BoomLength", 50, FieldType::Compact, kMetres);
+inline constexpr TLiveField Outreach = LiveField("Outreach", 52, FieldType::Compact, kMetres);
+inline constexpr TLiveField Azimuth = LiveField("Azimuth", 54, FieldType::Compact, kDegrees);
+inline constexpr TLiveField Capacity = LiveField("Capacity", 56, FieldType::Compact, kTonnes);
 inline constexpr size_t Size = 58;
 inline constexpr size_t SimulatedInputsSize = 20;
 
@@ -66,12 +85,40 @@ inline constexpr uint8_t PowerLineOn = 0x20;
 struct TLiveBlock {
   std::array<uint8_t, live::Size> raw{};
 
+  static constexpr size_t Size = live::Size;
+  // The interpreted fields in offset order; bytes 15, 20-23, 27, 41 and 42 are kept uninterpreted.
+  static constexpr auto Fields() {
+    // the member readers share the fields' names, hence live:: throughout
+    return std::tuple{TRawField{live::BoomLengthInput}, TRawField{live::OutreachInput},
+                      TRawField{live::ForceInput}, TRawField{live::Force2Input}, TRawField{live::AzimuthInput},
+                      TRawField{live::TiltLongInput}, TRawField{live::TiltCrossInput},
+                      TRawField{live::MotionBits}, TRawField{live::LoadInput}, TRawField{live::AuxReading},
+                      TRawField{live::ModeRecordIndex}, TRawField{live::PrevAdjustIndex},
+                      TRawField{live::AdjustIndex}, TRawField{live::Flags}, TRawField{live::Clock},
+                      TRawField{live::LoggerCounter}, TRawField{live::ModeBits}, TRawField{live::LimitBits},
+                      TRawField{live::StatusBits}, TRawField{live::PowerLineBits}, TRawField{live::LoadPercent},
+                      TRawField{live::WindSpeed10}, TRawField{live::TiltLong}, TRawField{live::TiltCross},
+                      TRawField{live::LoadWeight}, TRawField{live::BoomLength}, TRawField{live::Outreach},
+                      TRawField{live::Azimuth}, TRawField{live::Capacity}};
+  }
+
   static TLiveBlock FromBytes(ConstBytes b);
   void ToBytes(Bytes b) const;
 
-  // typed views of the fields; CompactFloat fields decode with CompactToFloat
-  float Compact(size_t off) const;
-  void SetCompact(size_t off, float v);
+  // A field read and written as its description says (a Compact field decodes with CompactToFloat).
+  template <class T>
+  T Get(const TFieldDesc& f) const {
+    T v{};
+    detail::ReadScalar(v, f.type, raw, f.offset);
+    return v;
+  }
+  template <class T>
+  void Put(const TFieldDesc& f, T v) {
+    detail::WriteScalar(v, f.type, raw, f.offset);
+  }
+  float Compact(const TFieldDesc& f) const { return Get<float>(f); }
+  void SetCompact(const TFieldDesc& f, float v) { Put<float>(f, v); }
+  // Raw bytes and bit words, by offset (a field stands for its own).
   uint8_t U8(size_t off) const { return raw[off]; }
   void SetU8(size_t off, uint8_t v) { raw[off] = v; }
   uint16_t U16(size_t off) const { return GetU16(raw, off); }
@@ -84,36 +131,36 @@ struct TLiveBlock {
   float AzimuthInput() const { return Compact(live::AzimuthInput); }
   float TiltLongInput() const { return Compact(live::TiltLongInput); }
   float TiltCrossInput() const { return Compact(live::TiltCrossInput); }
-  bool BoomRaising() const { return raw[live::MotionBits] & live::MotionBoomRaising; }
+  bool BoomRaising() const { return Get<uint8_t>(live::MotionBits) & live::MotionBoomRaising; }
   float LoadInput() const { return Compact(live::LoadInput); }
-  uint16_t AuxReading() const { return U16(live::AuxReading); }
-  uint8_t ModeRecordIndex() const { return raw[live::ModeRecordIndex]; }
-  uint8_t PrevAdjustIndex() const { return raw[live::PrevAdjustIndex]; }
-  uint8_t AdjustIndex() const { return raw[live::AdjustIndex]; }
-  uint16_t Flags() const { return U16(live::Flags); }
-  uint32_t Clock() const { return GetU32(raw, live::Clock); }
-  uint32_t LoggerCounter() const { return GetU24(raw, live::LoggerCounter); }
-  void SetLoggerCounter(uint32_t v) { PutU24(raw, live::LoggerCounter, v); }
-  uint8_t ModeBits() const { return raw[live::ModeBits]; }
-  int SelectedMode() const { return raw[live::ModeBits] & live::ModeSelectedMask; }
-  bool WorkAlwaysPermitted() const { return raw[live::ModeBits] & live::ModeWorkAlwaysPermitted; }
+  uint16_t AuxReading() const { return Get<uint16_t>(live::AuxReading); }
+  uint8_t ModeRecordIndex() const { return Get<uint8_t>(live::ModeRecordIndex); }
+  uint8_t PrevAdjustIndex() const { return Get<uint8_t>(live::PrevAdjustIndex); }
+  uint8_t AdjustIndex() const { return Get<uint8_t>(live::AdjustIndex); }
+  uint16_t Flags() const { return Get<uint16_t>(live::Flags); }
+  uint32_t Clock() const { return Get<uint32_t>(live::Clock); }
+  uint32_t LoggerCounter() const { return Get<uint32_t>(live::LoggerCounter); }
+  void SetLoggerCounter(uint32_t v) { Put(live::LoggerCounter, v); }
+  uint8_t ModeBits() const { return Get<uint8_t>(live::ModeBits); }
+  int SelectedMode() const { return ModeBits() & live::ModeSelectedMask; }
+  bool WorkAlwaysPermitted() const { return ModeBits() & live::ModeWorkAlwaysPermitted; }
   void SetWorkAlwaysPermitted(bool on) { SetBit8(live::ModeBits, live::ModeWorkAlwaysPermitted, on); }
-  bool AuxHoistInUse() const { return raw[live::ModeBits] & live::ModeAuxHoist; }
-  uint16_t LimitBits() const { return U16(live::LimitBits); }
+  bool AuxHoistInUse() const { return ModeBits() & live::ModeAuxHoist; }
+  uint16_t LimitBits() const { return Get<uint16_t>(live::LimitBits); }
   bool BlinkLimit() const { return LimitBits() & (live::LimitBlinkA | live::LimitBlinkB); }
   bool AzimuthLimit() const { return LimitBits() & live::LimitAzimuth; }
   bool Stop() const { return LimitBits() & live::LimitStop; }
   void SetStop(bool on) { SetBit8(live::LimitBits, uint8_t(live::LimitStop), on); }
-  uint8_t StatusBits() const { return raw[live::StatusBits]; }
-  bool Telescoping() const { return raw[live::StatusBits] & live::StatusTelescoping; }
-  bool FastLift() const { return raw[live::StatusBits] & live::StatusFastLift; }
-  bool LoggerEnabled() const { return raw[live::StatusBits] & live::StatusLoggerEnabled; }
+  uint8_t StatusBits() const { return Get<uint8_t>(live::StatusBits); }
+  bool Telescoping() const { return StatusBits() & live::StatusTelescoping; }
+  bool FastLift() const { return StatusBits() & live::StatusFastLift; }
+  bool LoggerEnabled() const { return StatusBits() & live::StatusLoggerEnabled; }
   void SetLoggerEnabled(bool on) { SetBit8(live::StatusBits, live::StatusLoggerEnabled, on); }
-  uint8_t PowerLineBits() const { return raw[live::PowerLineBits]; }
-  uint8_t LoadPercent() const { return raw[live::LoadPercent]; }
-  uint8_t WindSpeed10() const { return raw[live::WindSpeed10]; }
-  int8_t TiltLong() const { return int8_t(raw[live::TiltLong]); }
-  int8_t TiltCross() const { return int8_t(raw[live::TiltCross]); }
+  uint8_t PowerLineBits() const { return Get<uint8_t>(live::PowerLineBits); }
+  uint8_t LoadPercent() const { return Get<uint8_t>(live::LoadPercent); }
+  uint8_t WindSpeed10() const { return Get<uint8_t>(live::WindSpeed10); }
+  int8_t TiltLong() const { return Get<int8_t>(live::TiltLong); }
+  int8_t TiltCross() const { return Get<int8_t>(live::TiltCross); }
   float LoadWeight() const { return Compact(live::LoadWeight); }
   float BoomLength() const { return Compact(live::BoomLength); }
   float Outreach() const { return Compact(live::Outreach); }

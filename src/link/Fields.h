@@ -18,27 +18,36 @@
 // &R::Counts, FieldType::U16) an array of numbers; LeafField<R>("Points[2].Load") finds a leaf by
 // the name listings give it.
 //
+// Where the instrument fixes them, a field also carries its rule: the unit it is kept in, its
+// decimals and the range the instrument accepts (Field(...).With({.unit = "с", .min = 1, ...})). A
+// value control is made from the field and the window's own range, so a range is written once,
+// beside what it limits.
+//
 // The byte handling stays explicit little-endian (Bytes.h); nothing is cast from packed structs.
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <type_traits>
 
 #include "link/Bytes.h"
+#include "link/Encodings.h"
 #include "link/MemoryMap.h"
 
 namespace erm {
 
-enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Chars, Records, Array };
+// Compact is the live block's 16-bit float (CompactToFloat), read into and written from a float.
+enum class FieldType : uint8_t { U8, I8, U16, I16, U24, U32, F32, Compact, Chars, Records, Array };
 
 constexpr uint32_t FieldTypeSize(FieldType t) {
   switch (t) {
     case FieldType::U8:
     case FieldType::I8: return 1;
     case FieldType::U16:
-    case FieldType::I16: return 2;
+    case FieldType::I16:
+    case FieldType::Compact: return 2;
     case FieldType::U24: return 3;
     case FieldType::U32:
     case FieldType::F32: return 4;
@@ -49,12 +58,29 @@ constexpr uint32_t FieldTypeSize(FieldType t) {
   return 0;
 }
 
+// What the instrument fixes about a number, where it fixes it. The range is in the engineer's unit:
+// the stored number divided by scale (a delay kept in tenths of a second has scale 10 and is shown
+// in seconds with one decimal). A field without a rule accepts whatever its type holds.
+struct TFieldRule {
+  const char* unit = "";  // UTF-8, as the engineer reads it; empty: a plain number
+  int decimals = -1;      // -1: the instrument fixes none
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  double scale = 1;
+  constexpr bool HasRange() const {
+    return min != -std::numeric_limits<double>::infinity() || max != std::numeric_limits<double>::infinity();
+  }
+  // Within the range, both ends included; NaN never is.
+  constexpr bool Accepts(double shown) const { return shown >= min && shown <= max; }
+};
+
 // The description alone, without the member: what an address or a listing needs.
 struct TFieldDesc {
   const char* name = "";
   uint32_t offset = 0;
   FieldType type = FieldType::U8;
   uint32_t size = 0;
+  TFieldRule rule{};
   constexpr uint32_t end() const { return offset + size; }
 };
 
@@ -81,7 +107,7 @@ namespace detail {
 template <class T>
 void ReadScalar(T& v, FieldType t, ConstBytes b, size_t o) {
   if constexpr (std::is_same_v<T, float>) {
-    v = GetF32(b, o);
+    v = t == FieldType::Compact ? CompactToFloat(GetU16(b, o)) : GetF32(b, o);
   } else {
     switch (t) {
       case FieldType::U8:
@@ -97,7 +123,8 @@ void ReadScalar(T& v, FieldType t, ConstBytes b, size_t o) {
 template <class T>
 void WriteScalar(const T& v, FieldType t, Bytes b, size_t o) {
   if constexpr (std::is_same_v<T, float>) {
-    PutF32(b, o, v);
+    if (t == FieldType::Compact) PutU16(b, o, FloatToCompact(v));
+    else PutF32(b, o, v);
   } else {
     switch (t) {
       case FieldType::U8:
@@ -132,6 +159,12 @@ struct TField {
       detail::WriteScalar(r.*member, desc.type, b, desc.offset);
     }
   }
+  // The same field with the instrument's rule.
+  constexpr TField With(const TFieldRule& rule) const {
+    TField f = *this;
+    f.desc.rule = rule;
+    return f;
+  }
 };
 
 template <class R, class T>
@@ -141,6 +174,14 @@ constexpr TField<R, T> Field(const char* name, uint32_t offset, T R::*member,
   if constexpr (detail::IsByteArray<T>::value) size = uint32_t(std::tuple_size_v<T>);
   return {{name, offset, type, size}, member};
 }
+
+// A field of a record that keeps its bytes raw (the live block): described for its readers and
+// listings, read and written with the record's bytes.
+struct TRawField {
+  TFieldDesc desc;
+  template <class R> void Read(R&, ConstBytes) const {}
+  template <class R> void Write(const R&, Bytes) const {}
+};
 
 // An array of N records of type Sub inside R (the points of a load chart, the records of a table),
 // each Sub::Size bytes, the first at offset. Sub describes its own fields.

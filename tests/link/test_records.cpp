@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -237,6 +238,43 @@ TEST(RecordOffsets, LiveBlockFields) {
   EXPECT_EQ(l.LoadWeight(), 25.0f);
   EXPECT_EQ(l.BoomLength(), 100.0f);
   EXPECT_EQ(l.Capacity(), 0.5f);
+}
+
+// Every byte of the block lies in exactly one described field, except the bytes the instrument's
+// layout leaves uninterpreted; the sensor inputs and the measured values are compact floats.
+TEST(LiveBlock, DescriptionsCoverEachInterpretedByteOnce) {
+  std::vector<int> owners(live::Size, 0);
+  std::string previous;
+  uint32_t lastOffset = 0;
+  ForEachLeafField<TLiveBlock>([&](const std::string& name, const TFieldDesc& d) {
+    EXPECT_GE(d.offset, lastOffset) << name << " after " << previous;
+    EXPECT_EQ(d.size, FieldTypeSize(d.type)) << name;
+    for (uint32_t i = d.offset; i < d.end(); ++i) ++owners.at(i);
+    lastOffset = d.offset;
+    previous = name;
+  });
+  const std::vector<size_t> uninterpreted{15, 20, 21, 22, 23, 27, 41, 42};
+  for (size_t i = 0; i < live::Size; ++i) {
+    const bool kept = std::find(uninterpreted.begin(), uninterpreted.end(), i) != uninterpreted.end();
+    EXPECT_EQ(owners[i], kept ? 0 : 1) << "byte " << i;
+  }
+  for (const char* name : {"BoomLengthInput", "ForceInput", "LoadInput", "LoadWeight", "Outreach", "Capacity"}) {
+    const TFieldDesc d = LeafField<TLiveBlock>(name);
+    EXPECT_EQ(d.type, FieldType::Compact) << name;
+    EXPECT_STRNE(d.rule.unit, "") << name;
+  }
+}
+
+TEST(LiveBlock, CompactFieldsWriteWhatTheyRead) {
+  TLiveBlock l;
+  l.SetCompact(live::Outreach, 12.5f);
+  EXPECT_EQ(GetU16(l.raw, live::Outreach), FloatToCompact(12.5f));
+  EXPECT_EQ(l.Outreach(), CompactToFloat(FloatToCompact(12.5f)));
+  EXPECT_EQ(l.Get<float>(live::Outreach), l.Outreach());
+  for (size_t i = 0; i < live::Size; ++i) {
+    const bool outreach = i == live::Outreach.offset || i == live::Outreach.offset + 1;
+    EXPECT_EQ(l.raw[i] != 0, outreach) << "byte " << i;
+  }
 }
 
 TEST(LiveBlock, CommandBitsChangeOnlyTheirBitAndTheRestIsSentAsPolled) {

@@ -238,11 +238,11 @@ void TSens_Config_Form::FormClose() {
 void TSens_Config_Form::Timer1Timer() {
   const TLiveBlock& live = session_.Live();
   const std::array<TExtText*, 7> volts{ExtText1, ExtText2, ExtText3, ExtText4, ExtText5, ExtText6, ExtText7};
-  const std::array<size_t, 7> offsets{live::BoomLengthInput, live::OutreachInput, live::ForceInput,
+  const std::array<live::TLiveField, 7> inputs{live::BoomLengthInput, live::OutreachInput, live::ForceInput,
                                       live::Force2Input,     live::AzimuthInput,  live::TiltLongInput,
                                       live::TiltCrossInput};
   for (size_t k = 0; k < volts.size(); ++k) {
-    const float v = live.Compact(offsets[k]);
+    const float v = live.Compact(inputs[k]);
     volts[k]->setValue(v);
     volts[k]->setVisible(v >= 0);  // NaN stays hidden too
   }
