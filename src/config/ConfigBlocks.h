@@ -37,10 +37,8 @@ TCraneSetup CraneSetupOf(uint16_t flags);
 // has always been given). HighModeNumbers and PowerLineAutoRangeOff keep their values.
 uint16_t WithCraneSetup(uint16_t flags, const TCraneSetup& setup);
 
-// Cut-off delays are entered in seconds and stored in tenths. 25.5 s would store 0xFF, which every
-// connection takes for an erased byte and replaces by the default, so the dialog stops at 25.4 s.
-inline constexpr double kMinCutOffDelay = 0.2;
-inline constexpr double kMaxCutOffDelay = 25.4;
+// Cut-off delays are entered in seconds and stored in tenths (their range is the fields' own:
+// kCutOffDelayRule).
 // Tenths of a second, halves away from zero like the shown text ("0.3 c" for 0.25 s stores 3);
 // noise below a millionth of a tenth is dropped first, so 0.35 typed stores 4 as it shows "0.4".
 uint8_t DelayTenths(long double seconds);

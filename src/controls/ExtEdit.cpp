@@ -43,6 +43,10 @@ void TExtEdit::setValue(Extended v) {
   if (v > valueMax_) v = valueMax_;
   if (v < valueMin_) v = valueMin_;
   if (std::fabs(v) < 1e-10L) v = 0;
+  // A NaN set again is no change; committing an untouched field or a number that clamps to the
+  // value shown keeps the value as read.
+  const bool same = v == old || (std::isnan(v) && std::isnan(old));
+  if (!same && !loading_) holdsRead_ = false;
   value_ = v;
   UpdateText();
   if (DisplayText(old) != text() && onChangeValue_ && IsShowingAndEnabled(this))
@@ -75,6 +79,8 @@ void TExtEdit::setColor(const QColor& c) {
 }
 
 void TExtEdit::CommitText() {
+  // A number the engineer typed is his, also when it clamps to the value shown.
+  if (isModified()) holdsRead_ = false;
   const std::optional<Extended> typed = ScanValueText(text());
   setValue(typed ? *typed : value_);
   setModified(false);
@@ -86,8 +92,17 @@ void TExtEdit::InitValue() {
     Extended v = value_;
     onInit_(this, queryCod_, valueAdr_, v);
     value_ = v;
+    holdsRead_ = true;
     UpdateText();
   }
+}
+
+void TExtEdit::LoadValue(Extended v) {
+  // Marked before the value is set, so a change handler run by it already sees the value as read.
+  holdsRead_ = true;
+  loading_ = true;
+  setValue(v);
+  loading_ = false;
 }
 
 void TExtEdit::PassValue() {
@@ -221,12 +236,14 @@ void TSpinExtEdit::LayoutInside() {
 
 void TSpinExtEdit::StepUp() {
   if (isModified()) CommitText();
+  EndReadValue();  // a step is the engineer's, also one the range stops
   setValue(value() + valueStep_);
   update();
 }
 
 void TSpinExtEdit::StepDown() {
   if (isModified()) CommitText();
+  EndReadValue();
   setValue(value() - valueStep_);
   update();
 }

@@ -4,8 +4,11 @@
 //   TSpinExtEdit  a TExtEdit with up/down arrow buttons inside its right edge, one ValueStep per click
 //   TExtText      a read-only numeric display with an optional caption and an optional query timer
 //
-// A dialog fills its edits from the device image through onInit (TSpinExtEdit::InitAll(this)) and
-// hears of the engineer's changes through onChangeValue. onChangeValue follows the shown text: it is
+// A dialog fills its edits from the device image through onInit (TSpinExtEdit::InitAll(this)) or
+// LoadValue and hears of the engineer's changes through onChangeValue. A value read from the instrument
+// outside the control's range is shown clamped but goes back exactly as read unless it is edited: the
+// dialog stores a control's value with StoreInto, which leaves the stored number alone while the
+// control still holds the value as read. onChangeValue follows the shown text: it is
 // raised only when the formatted text changes while the control is shown and enabled, so values set
 // while a dialog is hidden, or too small a change to show, raise nothing.
 #include <QLabel>
@@ -67,6 +70,21 @@ class TExtEdit : public QLineEdit {
   void InitValue();
   // Disables the control and sets the value 0 (clamped); disabled, it raises no event.
   void PassValue();
+  // Shows a value read from the instrument as setValue does (clamped, with its event) and remembers
+  // that the control holds the value as read, until its value changes.
+  void LoadValue(Extended v);
+  // Loaded by LoadValue or InitValue and since then neither edited by the engineer (a typed and
+  // committed number, a spin step) nor set to another value by the program.
+  bool HoldsReadValue() const { return holdsRead_; }
+  // The value into a field of the image, converted; nothing is stored while the control holds the
+  // value as read, so the field keeps its bytes (a NaN, a value beyond the range) as they were read.
+  template <class T, class Convert>
+  void StoreInto(T& field, Convert&& convert) const {
+    if (!holdsRead_) field = convert(value_);
+  }
+  void StoreInto(float& field) const {
+    StoreInto(field, [](Extended v) { return float(v); });
+  }
 
   // The init or pass step of every control of Owner's window (inside Owner, at any depth, but not
   // inside another window such as a dialog parented to it) whose class is exactly TExtEdit (a
@@ -85,6 +103,7 @@ class TExtEdit : public QLineEdit {
   QString DisplayText(Extended v) const;  // one blank, then the formatted value
   void UpdateText();
   void RefreshHint();                     // tells the layout when the width hint changed
+  void EndReadValue() { holdsRead_ = false; }  // the engineer changed the value
   virtual void LayoutInside() {}          // places the spin buttons
   void ApplyFontRule();
 
@@ -106,6 +125,8 @@ class TExtEdit : public QLineEdit {
   quint64 creationOrder_;
   bool applyingFont_ = false;
   int hintWidth_ = -1;
+  bool holdsRead_ = false;
+  bool loading_ = false;
 };
 
 class TSpinExtEdit : public TExtEdit {

@@ -221,23 +221,29 @@ struct TCraneConfig {
                       Field("ForceInputs", 2, &C::ForceInputs), Field("RodPressureInputs", 3, &C::RodPressureInputs),
                       Field("AzimuthInputs", 4, &C::AzimuthInputs), Field("TiltLongInputs", 5, &C::TiltLongInputs),
                       Field("TiltCrossInputs", 6, &C::TiltCrossInputs), Field("Reserved", 7, &C::Reserved),
-                      Field("ReferenceInputs", 8, &C::ReferenceInputs), Field("ReferenceVoltage", 9, &C::ReferenceVoltage),
+                      Field("ReferenceInputs", 8, &C::ReferenceInputs),
+                      Field("ReferenceVoltage", 9, &C::ReferenceVoltage).With({.unit = "V"}),
                       Field("OutreachOnForceCoeff", 13, &C::OutreachOnForceCoeff),
                       Field("ForceOnOutreachCoeff", 17, &C::ForceOnOutreachCoeff),
-                      Field("ForceSensorOffset", 21, &C::ForceSensorOffset), Field("RodCoefficient", 25, &C::RodCoefficient)};
+                      Field("ForceSensorOffset", 21, &C::ForceSensorOffset).With({.unit = "V"}),
+                      Field("RodCoefficient", 25, &C::RodCoefficient)};
   }
   static TCraneConfig FromBytes(ConstBytes b) { return ReadRecord<TCraneConfig>(b); }
   void ToBytes(Bytes b) const { WriteRecord(*this, b); }
 };
 
 // ---- CutOffDelays: 2 bytes at 0x7e3d, tenths of a second ---------------------------------------------
+// A byte 00 or FF is what every connection takes for an unset delay and replaces by the default, so
+// the instrument keeps 0.1 .. 25.4 s.
+inline constexpr TFieldRule kCutOffDelayRule{.unit = "с", .decimals = 1, .min = 0.1, .max = 25.4, .scale = 10};
+
 struct TCutOffDelays {
   uint8_t OverloadDelay = 0;
   uint8_t CoordinateDelay = 0;
   static constexpr size_t Size = 2;
   static constexpr auto Fields() {
-    return std::tuple{Field("OverloadDelay", 0, &TCutOffDelays::OverloadDelay),
-                      Field("CoordinateDelay", 1, &TCutOffDelays::CoordinateDelay)};
+    return std::tuple{Field("OverloadDelay", 0, &TCutOffDelays::OverloadDelay).With(kCutOffDelayRule),
+                      Field("CoordinateDelay", 1, &TCutOffDelays::CoordinateDelay).With(kCutOffDelayRule)};
   }
   static TCutOffDelays FromBytes(ConstBytes b) { return ReadRecord<TCutOffDelays>(b); }
   void ToBytes(Bytes b) const { WriteRecord(*this, b); }
@@ -370,6 +376,10 @@ struct TLoggerTag {
 };
 inline constexpr uint32_t kLoggerAreaMarker = 0x55AA0502;
 inline constexpr uint32_t kLoggerLayoutMarker = 123;
+
+// TelescopingCapacity and FastLiftCapacity stand alone in memory, one float each, in tonnes.
+inline constexpr TFieldDesc kTelescopingCapacityField{"TelescopingCapacity", 0, FieldType::F32, 4, {.unit = "т"}};
+inline constexpr TFieldDesc kFastLiftCapacityField{"FastLiftCapacity", 0, FieldType::F32, 4, {.unit = "т"}};
 
 // ---- TDeviceImage: the PC-side copy, one for the program -----------------------------------------------
 struct TDeviceImage {

@@ -75,6 +75,10 @@ QString FieldValueText(ConstBytes record, const TFieldDesc& f) {
       if (!std::isfinite(v)) return QStringLiteral("не число (%1)").arg(bits);
       return QStringLiteral("%1 (%2)").arg(QString::number(double(v), 'g', 7), bits);
     }
+    case FieldType::Compact: {
+      const uint16_t word = GetU16(record, o);
+      return QStringLiteral("%1 (%2)").arg(QString::number(double(CompactToFloat(word)), 'g', 7), Hex(word, 4));
+    }
     case FieldType::Chars: {
       return QStringLiteral("\"%1\"").arg(TextFromChars(record.subspan(o, f.size)));
     }

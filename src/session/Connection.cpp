@@ -86,7 +86,7 @@ bool IsValidSpecialCapacity(ConstBytes fourBytes) {
 }
 
 bool IsValidCutOffDelays(const TCutOffDelays& d) {
-  auto ok = [](uint8_t b) { return b != 0x00 && b != 0xFF; };
+  auto ok = [](uint8_t tenths) { return kCutOffDelayRule.Accepts(tenths / kCutOffDelayRule.scale); };
   return ok(d.OverloadDelay) && ok(d.CoordinateDelay);
 }
 

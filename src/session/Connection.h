@@ -77,7 +77,7 @@ inline constexpr uint8_t kDefaultCutOffDelay = 5;       // tenths of a second, b
 
 // A capacity float holds no value when its most significant byte (the 4th, little-endian) is 00 or FF.
 bool IsValidSpecialCapacity(ConstBytes fourBytes);
-// Delays hold no value when either byte is 00 or FF.
+// Delays hold no value when either byte is 00 or FF, outside the range the instrument keeps.
 bool IsValidCutOffDelays(const TCutOffDelays& delays);
 
 enum class ImageRepairs {

@@ -21,8 +21,13 @@ using namespace CraneFlags;
 
 class CraneConfig : public ConfigFormTest {
  protected:
-  void Open(uint16_t flags, const TCraneConfig& config = SampleCraneConfig()) {
-    ConnectWith(flags, config);
+  // pokes: memory beside the configuration the instrument holds when the window connects
+  void Open(uint16_t flags, const TCraneConfig& config = SampleCraneConfig(),
+            const QList<std::pair<uint32_t, QByteArray>>& pokes = {}) {
+    ASSERT_TRUE(StartInstrument(kDataVersionCurrent, flags));
+    PokeConfig(config);
+    for (const auto& [addr, bytes] : pokes) vi->Poke(addr, bytes);
+    ASSERT_TRUE(ConnectAccepted());
     ActivateMain();
     QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);  // " Конфигурация " → "крана"
     d = form->FindForm<TConfig_Form>();
@@ -194,25 +199,63 @@ TEST_F(CraneConfig, DelaysStopAt25Point4AndStoreTheTenthsTheyShow) {
   EXPECT_EQ(form->Image().CutOffDelays.OverloadDelay, 254);
 }
 
-// The force sensor offset and the rod coefficient are also the sensor configuration's, with ranges of
-// ±1000: what this dialog's narrower ranges would clamp is written back as read unless edited here.
-TEST_F(CraneConfig, SharedCoefficientsAreWrittenAsReadUnlessEditedHere) {
+// Each value control takes its range from the window and, where the instrument fixes one, from its
+// field; its ValueAdr is the field's address.
+TEST_F(CraneConfig, ValueControlsAreMadeFromTheirFields) {
+  Open(BoomCrane);
+  const struct {
+    TSpinExtEdit* edit;
+    int32_t address;
+    Extended min, max;
+  } cases[] = {{d->SpinExtEdit1, 0x779B, 1e-9L, 5},     {d->SpinExtEdit2, 0x779F, -5, 5},
+               {d->SpinExtEdit3, 0x7EBA, 0.1L, 9999},   {d->SpinExtEdit4, 0x7EB6, 0.1L, 9999},
+               {d->SpinExtEdit5, 0x7E3D, 0.2L, 25.4},   {d->SpinExtEdit6, 0x7E3E, 0.2L, 25.4}};
+  for (const auto& c : cases) {
+    const std::string name = c.edit->objectName().toStdString();
+    EXPECT_EQ(c.edit->valueAdr(), c.address) << name;
+    EXPECT_EQ(c.edit->valueMin(), c.min) << name;
+    EXPECT_EQ(c.edit->valueMax(), c.max) << name;
+  }
+}
+
+// What the instrument holds beyond the dialog's ranges is shown clamped and written back byte for byte
+// unless edited here (the offset and the rod coefficient are also the sensor configuration's, with
+// ranges of ±1000); an edited value is clamped as it always was.
+TEST_F(CraneConfig, ValuesReadBeyondTheRangesAreWrittenAsReadUnlessEditedHere) {
   TCraneConfig config = SampleCraneConfig();
   config.ForceSensorOffset = 7.5f;
   config.RodCoefficient = -20.0f;
-  Open(BoomCrane | AuxForceUsed, config);
+  const QByteArray telescoping = F32(12000.0f), fastLift = F32(0.05f), delays = QByteArray::fromHex("01fe");
+  Open(BoomCrane | AuxForceUsed, config,
+       {{mem::TelescopingCapacity.addr, telescoping},
+        {mem::FastLiftCapacity.addr, fastLift},
+        {mem::CutOffDelays.addr, delays}});
   EXPECT_EQ(d->SpinExtEdit1->text(), QStringLiteral(" 5.00 V"));
   EXPECT_EQ(d->SpinExtEdit2->text(), QStringLiteral(" -5.000"));
+  EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 0.10 T"));
+  EXPECT_EQ(d->SpinExtEdit5->text(), QStringLiteral(" 0.2  c"));
+  EXPECT_EQ(form->Image().FastLiftCapacity, 0.05f);  // the PC's load capacity follows what the crane has
   Click(d->CheckBox7);
   QList<QByteArray> data = Apply();
   ASSERT_EQ(data.size(), 5);
   EXPECT_EQ(data[0], ConfigBytes(config));
+  EXPECT_EQ(data[2], delays);
+  EXPECT_EQ(data[3], telescoping);
+  EXPECT_EQ(data[4], fastLift);
 
+  TypeAndEnter(d->SpinExtEdit1, "9");    // clamps to the 5 shown: typed, so written
   TypeAndEnter(d->SpinExtEdit2, "-1.5");
+  QTest::mouseClick(d->SpinExtEdit5->upButton(), Qt::LeftButton);
+  TypeAndEnter(d->SpinExtEdit3, "0.01");
+  EXPECT_EQ(d->SpinExtEdit3->text(), QStringLiteral(" 0.10 T"));
   data = Apply();
   ASSERT_EQ(data.size(), 5);
+  config.ForceSensorOffset = 5.0f;
   config.RodCoefficient = -1.5f;
   EXPECT_EQ(data[0], ConfigBytes(config));
+  EXPECT_EQ(data[2], QByteArray::fromHex("03fe"));
+  EXPECT_EQ(data[3], telescoping);
+  EXPECT_EQ(data[4], F32(0.1f));
   EXPECT_EQ(vi->Peek(mem::CraneConfig.addr, 29), ConfigBytes(config));
 }
 

@@ -28,8 +28,8 @@ TCraneConfig WiredConfig() {
 
 class SensConfig : public ConfigFormTest {
  protected:
-  void Open() {
-    ConnectWith(CraneFlags::BoomCrane, WiredConfig());
+  void Open(const TCraneConfig& config = WiredConfig()) {
+    ConnectWith(CraneFlags::BoomCrane, config);
     vi->ClearWireLog();
     ActivateMain();
     form->N9->trigger();  // " Конфигурация " → "датчиков"
@@ -116,6 +116,41 @@ TEST_F(SensConfig, ApplyWritesTheEditedCoefficientAndStaysOpen) {
   EXPECT_EQ(Writes()[0].data, ConfigBytes(want));
   d->close();  // what was applied stays in the image
   EXPECT_EQ(form->Image().CraneConfig.RodCoefficient, -12.25f);
+}
+
+// Coefficients beyond the edits' ranges (and an erased float) are shown clamped but stay in the image
+// and go back byte for byte; an edited one is clamped as it always was.
+TEST_F(SensConfig, CoefficientsReadBeyondTheRangesAreWrittenAsReadUnlessEdited) {
+  TCraneConfig config = WiredConfig();
+  config.ReferenceVoltage = 35.0f;
+  config.ForceSensorOffset = 1500.0f;
+  config.RodCoefficient = std::bit_cast<float>(0xFFFFFFFFu);
+  Open(config);
+  EXPECT_EQ(d->SpinExtEdit5->text(), QStringLiteral(" 30.000"));
+  EXPECT_EQ(d->SpinExtEdit2->text(), QStringLiteral(" 1000.000"));
+  EXPECT_EQ(form->Image().CraneConfig.ForceSensorOffset, 1500.0f);
+  EXPECT_EQ(d->SpinExtEdit2->valueAdr(), 0x779B);
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  d->ComboBox7->setFocus();
+  QTest::keyClick(d->ComboBox7, Qt::Key_Down);  // An 6 → An 7
+  vi->ClearWireLog();
+  QTest::mouseClick(d->SpeedButton2, Qt::LeftButton);
+  TCraneConfig want = config;
+  want.OutreachInputs = 0xFF;
+  want.ForceInputs = 0xE1;
+  want.TiltCrossInputs = 0xF7;
+  ASSERT_EQ(Writes(), QList<Frame>{W(0x7786, 29)});
+  EXPECT_EQ(Writes()[0].data, ConfigBytes(want));
+
+  TypeAndEnter(d->SpinExtEdit2, "-2000");
+  EXPECT_EQ(form->Image().CraneConfig.ForceSensorOffset, -1000.0f);
+  vi->ClearWireLog();
+  QTest::mouseClick(d->SpeedButton2, Qt::LeftButton);
+  want.ForceSensorOffset = -1000.0f;
+  ASSERT_EQ(Writes(), QList<Frame>{W(0x7786, 29)});
+  EXPECT_EQ(Writes()[0].data, ConfigBytes(want));
+  EXPECT_EQ(vi->Peek(mem::CraneConfig.addr, 29), ConfigBytes(want));
 }
 
 TEST_F(SensConfig, LiveVoltagesShowWhileZeroOrMoreAndHideBelow) {

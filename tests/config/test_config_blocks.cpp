@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ConfigBlocks.h"
+#include "session/Connection.h"
 
 using namespace erm;
 
@@ -47,8 +48,22 @@ TEST(CutOffDelay, TenthsRoundHalvesAwayFromZeroAsTheShownText) {
     int tenths;
   } cases[] = {{0.2L, 2}, {0.25L, 3}, {0.35L, 4}, {0.5L, 5}, {0.2L + 0.1L + 0.1L, 4}, {25.4L, 254}, {0.15L, 2}};
   for (const auto& c : cases) EXPECT_EQ(DelayTenths(c.seconds), c.tenths) << double(c.seconds);
-  // the dialog's maximum never stores the erased pattern
-  EXPECT_LT(DelayTenths(kMaxCutOffDelay), 0xFF);
+}
+
+// Both ends of the delays' range store a delay that the next connection keeps; a tenth beyond either
+// end is what it takes for an unset byte.
+TEST(CutOffDelay, TheFieldsRangeIsWhatAConnectionKeeps) {
+  const TFieldRule rule = FieldOf(&TCutOffDelays::OverloadDelay).rule;
+  EXPECT_EQ(FieldOf(&TCutOffDelays::CoordinateDelay).rule.max, rule.max);
+  const struct {
+    long double seconds;
+    bool kept;
+  } cases[] = {{rule.min, true}, {rule.max, true}, {rule.min - 0.1L, false}, {rule.max + 0.1L, false}};
+  for (const auto& c : cases) {
+    const uint8_t tenths = DelayTenths(c.seconds);
+    EXPECT_EQ(IsValidCutOffDelays({tenths, 5}), c.kept) << double(c.seconds);
+    EXPECT_EQ(IsValidCutOffDelays({5, tenths}), c.kept) << double(c.seconds);
+  }
 }
 
 // What the dialog hands over is a double: a decimal it cannot hold exactly still stores the tenths

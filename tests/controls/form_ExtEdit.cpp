@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <bit>
+#include <functional>
 #include <optional>
 
 #include "ControlsTestSupport.h"
@@ -312,6 +314,51 @@ TEST_F(ExtEditTest, InitLoadsTheOwnersValueWithoutClampingOrEvent) {
   s8->InitValue();  // no handler: only enabled
   EXPECT_TRUE(s8->isEnabled());
   EXPECT_EQ(s8->value(), 250);
+}
+
+// A value read from the instrument beyond the range is shown clamped and stored back as read until
+// the engineer edits it (a typed number, also one that clamps to the shown value, or a spin step) or
+// the program sets another value; then the control's clamped value is stored.
+TEST_F(ExtEditTest, AValueLoadedBeyondTheRangeIsStoredAsReadUntilItIsEdited) {
+  struct Case {
+    const char* action;
+    std::function<void()> act;
+    float stored;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 250},
+      {"Enter without typing", [&] { s8->setFocus(); QTest::keyClick(s8, Qt::Key_Return); }, 250},
+      {"tabbing through", [&] { s8->setFocus(); QTest::keyClick(s8, Qt::Key_Tab); }, 250},
+      {"typed 150", [&] { TypeAndEnter(s8, QStringLiteral("150")); }, 150},
+      {"typed 300, clamped to the shown 200", [&] { TypeAndEnter(s8, QStringLiteral("300")); }, 200},
+      {"the up button, stopped by the range", [&] { QTest::mouseClick(s8->upButton(), Qt::LeftButton); }, 200},
+      {"the down button", [&] { QTest::mouseClick(s8->downButton(), Qt::LeftButton); }, 199.99f},
+      {"set by the program", [&] { s8->setValue(10); }, 10},
+  };
+  for (const Case& c : cases) {
+    s8->setValue(0);
+    s8->LoadValue(250);
+    EXPECT_EQ(s8->text(), QStringLiteral(" 200.00 м")) << c.action;
+    EXPECT_TRUE(s8->HoldsReadValue()) << c.action;
+    c.act();
+    float field = 250;  // the image, as read
+    s8->StoreInto(field);
+    EXPECT_EQ(field, c.stored) << c.action;
+    EXPECT_EQ(s8->HoldsReadValue(), c.stored == 250) << c.action;
+  }
+
+  // a NaN read keeps its bytes; an event raised by the load already sees the value as read
+  const float nan = std::bit_cast<float>(0x7FA00001u);
+  float field = nan;
+  s6->setOnChangeValue([&](QObject*, Extended, Extended) { s6->StoreInto(field); });
+  s6->LoadValue(nan);
+  s6->setFocus();
+  QTest::keyClick(s6, Qt::Key_Return);
+  s6->StoreInto(field);
+  EXPECT_EQ(std::bit_cast<uint32_t>(field), 0x7FA00001u);
+  s6->PassValue();
+  s6->StoreInto(field);
+  EXPECT_EQ(field, 1e-7f);
 }
 
 TEST_F(ExtEditTest, PassDisablesAndSetsZeroWithoutEvent) {

@@ -23,6 +23,14 @@ using namespace config_detail;
 namespace {
 const QString kCapacityFormat = QStringLiteral("#####0.00 T");
 const QString kDelayFormat = QStringLiteral("#####0.0  c");
+// The dialog's own limits; the delays stop where the instrument's range ends (kCutOffDelayRule).
+constexpr TValueRange kOffsetRange{1e-9L, 5};
+constexpr TValueRange kRodRange{-5, 5};
+constexpr TValueRange kCapacityRange{0.1L, 9999};
+constexpr TValueRange kDelayRange{0.2L, 25.5L};
+
+uint32_t ConfigAddress(float TCraneConfig::*field) { return FieldAddress(mem::CraneConfig, FieldOf(field)); }
+uint32_t DelayAddress(uint8_t TCutOffDelays::*field) { return FieldAddress(mem::CutOffDelays, FieldOf(field)); }
 
 // A label and its value control side by side in a group's grid.
 void AddRow(QGridLayout* grid, QLabel* label, QWidget* edit) {
@@ -80,7 +88,9 @@ void TConfig_Form::BuildCraneColumn(QVBoxLayout* left) {
     g->addWidget(RadioButton4, 0, 0, 1, 2);
     g->addWidget(RadioButton5, 1, 0, 1, 2);
     Label1 = Named(new QLabel(QStringLiteral("Показания разгруж. датчиков:"), GroupBox2), "Label1");
-    SpinExtEdit1 = MakeSpin(GroupBox2, "SpinExtEdit1", QStringLiteral("#####0.00 V"), 1e-9L, 5, 0.01L);
+    SpinExtEdit1 = MakeSpin(GroupBox2, "SpinExtEdit1", QStringLiteral("#####0.00 V"),
+                            FieldOf(&TCraneConfig::ForceSensorOffset), ConfigAddress(&TCraneConfig::ForceSensorOffset),
+                            kOffsetRange, 0.01L);
     AddRow(g, Label1, SpinExtEdit1);
   }
   left->addWidget(GroupBox2);
@@ -107,7 +117,8 @@ void TConfig_Form::BuildCraneColumn(QVBoxLayout* left) {
     g->addWidget(RadioButton7, 1, 0, 1, 2);
     g->addWidget(RadioButton8, 2, 0, 1, 2);
     Label2 = Named(new QLabel(QStringLiteral("Коэффициент штока:"), GroupBox5), "Label2");
-    SpinExtEdit2 = MakeSpin(GroupBox5, "SpinExtEdit2", QStringLiteral("#0.000"), -5, 5, 0.01L);
+    SpinExtEdit2 = MakeSpin(GroupBox5, "SpinExtEdit2", QStringLiteral("#0.000"), FieldOf(&TCraneConfig::RodCoefficient),
+                            ConfigAddress(&TCraneConfig::RodCoefficient), kRodRange, 0.01L);
     AddRow(g, Label2, SpinExtEdit2);
     Label2->setEnabled(false);
     SpinExtEdit2->setEnabled(false);
@@ -133,10 +144,12 @@ void TConfig_Form::BuildLimitsColumn(QVBoxLayout* right) {
   {
     auto* g = new QGridLayout(GroupBox6);
     Label4 = Named(new QLabel(QStringLiteral("ускоренном подъеме"), GroupBox6), "Label4");
-    SpinExtEdit3 = MakeSpin(GroupBox6, "SpinExtEdit3", kCapacityFormat, 0.1L, 9999, 0.05L);
+    SpinExtEdit3 = MakeSpin(GroupBox6, "SpinExtEdit3", kCapacityFormat, kFastLiftCapacityField,
+                            mem::FastLiftCapacity.addr, kCapacityRange, 0.05L);
     AddRow(g, Label4, SpinExtEdit3);
     Label3 = Named(new QLabel(QStringLiteral("телескопировании"), GroupBox6), "Label3");
-    SpinExtEdit4 = MakeSpin(GroupBox6, "SpinExtEdit4", kCapacityFormat, 0.1L, 9999, 0.05L);
+    SpinExtEdit4 = MakeSpin(GroupBox6, "SpinExtEdit4", kCapacityFormat, kTelescopingCapacityField,
+                            mem::TelescopingCapacity.addr, kCapacityRange, 0.05L);
     AddRow(g, Label3, SpinExtEdit4);
   }
   right->addWidget(GroupBox6);
@@ -145,10 +158,12 @@ void TConfig_Form::BuildLimitsColumn(QVBoxLayout* right) {
   {
     auto* g = new QGridLayout(GroupBox7);
     Label5 = Named(new QLabel(QStringLiteral("перегрузке"), GroupBox7), "Label5");
-    SpinExtEdit5 = MakeSpin(GroupBox7, "SpinExtEdit5", kDelayFormat, kMinCutOffDelay, kMaxCutOffDelay, 0.1L);
+    SpinExtEdit5 = MakeSpin(GroupBox7, "SpinExtEdit5", kDelayFormat, FieldOf(&TCutOffDelays::OverloadDelay),
+                            DelayAddress(&TCutOffDelays::OverloadDelay), kDelayRange, 0.1L);
     AddRow(g, Label5, SpinExtEdit5);
     Label6 = Named(new QLabel(QStringLiteral("координатной защите"), GroupBox7), "Label6");
-    SpinExtEdit6 = MakeSpin(GroupBox7, "SpinExtEdit6", kDelayFormat, kMinCutOffDelay, kMaxCutOffDelay, 0.1L);
+    SpinExtEdit6 = MakeSpin(GroupBox7, "SpinExtEdit6", kDelayFormat, FieldOf(&TCutOffDelays::CoordinateDelay),
+                            DelayAddress(&TCutOffDelays::CoordinateDelay), kDelayRange, 0.1L);
     AddRow(g, Label6, SpinExtEdit6);
   }
   right->addWidget(GroupBox7);
@@ -185,31 +200,24 @@ void TConfig_Form::ConnectEvents() {
   onToggled(CheckBox1, &TConfig_Form::CheckBox1Click);
   for (QCheckBox* c : {CheckBox6, CheckBox7, CheckBox8, CheckBox9_}) onToggled(c, &TConfig_Form::CheckBox6Click);
 
-  SpinExtEdit1->setOnChangeValue([this](QObject*, Extended, Extended) {
-    if (filling_) return;
-    offsetEdited_ = true;
+  for (TSpinExtEdit* e : {SpinExtEdit1, SpinExtEdit2})
+    e->setOnChangeValue([this](QObject*, Extended, Extended) { Edited(); });
+  // Capacities and delays go into the image at once: the load capacity on the PC follows them. What
+  // the filling clamped for showing stays in the image as read.
+  SpinExtEdit3->setOnChangeValue([this](QObject*, Extended, Extended) {
+    SpinExtEdit3->StoreInto(session_.Image().FastLiftCapacity);
     Edited();
   });
-  SpinExtEdit2->setOnChangeValue([this](QObject*, Extended, Extended) {
-    if (filling_) return;
-    rodEdited_ = true;
+  SpinExtEdit4->setOnChangeValue([this](QObject*, Extended, Extended) {
+    SpinExtEdit4->StoreInto(session_.Image().TelescopingCapacity);
     Edited();
   });
-  // Capacities and delays go into the image at once: the load capacity on the PC follows them.
-  SpinExtEdit3->setOnChangeValue([this](QObject*, Extended, Extended v) {
-    session_.Image().FastLiftCapacity = float(v);
+  SpinExtEdit5->setOnChangeValue([this](QObject*, Extended, Extended) {
+    SpinExtEdit5->StoreInto(session_.Image().CutOffDelays.OverloadDelay, DelayTenths);
     Edited();
   });
-  SpinExtEdit4->setOnChangeValue([this](QObject*, Extended, Extended v) {
-    session_.Image().TelescopingCapacity = float(v);
-    Edited();
-  });
-  SpinExtEdit5->setOnChangeValue([this](QObject*, Extended, Extended v) {
-    session_.Image().CutOffDelays.OverloadDelay = DelayTenths(v);
-    Edited();
-  });
-  SpinExtEdit6->setOnChangeValue([this](QObject*, Extended, Extended v) {
-    session_.Image().CutOffDelays.CoordinateDelay = DelayTenths(v);
+  SpinExtEdit6->setOnChangeValue([this](QObject*, Extended, Extended) {
+    SpinExtEdit6->StoreInto(session_.Image().CutOffDelays.CoordinateDelay, DelayTenths);
     Edited();
   });
 
@@ -262,13 +270,12 @@ void TConfig_Form::AuxSensorControls(bool enabled) {
 // power-line sensor and hook limiter, and the next apply would write them cleared.
 void TConfig_Form::FormShow() {
   CenterForm(this);
-  HoldLimits();  // before the filling, whose values the edits' ranges may have clamped
+  HoldLimits();  // before the filling
   const TDeviceImage& image = session_.Image();
   const TCraneSetup s = CraneSetupOf(image.Flags);
   filling_ = true;
-  offsetEdited_ = rodEdited_ = false;
-  SpinExtEdit1->setValue(image.CraneConfig.ForceSensorOffset);
-  SpinExtEdit2->setValue(image.CraneConfig.RodCoefficient);
+  SpinExtEdit1->LoadValue(image.CraneConfig.ForceSensorOffset);
+  SpinExtEdit2->LoadValue(image.CraneConfig.RodCoefficient);
   switch (s.type) {
     case CraneType::TelescopicJib: RadioButton1->setChecked(true); break;
     case CraneType::FixedJib: RadioButton2->setChecked(true); break;
@@ -294,10 +301,10 @@ void TConfig_Form::FormShow() {
   }
   AuxSensorControls(s.aux == AuxForceSensor::RodPressure);
   SpeedButton2->setEnabled(false);
-  SpinExtEdit3->setValue(image.FastLiftCapacity);
-  SpinExtEdit4->setValue(image.TelescopingCapacity);
-  SpinExtEdit5->setValue(Extended(image.CutOffDelays.OverloadDelay) / 10);
-  SpinExtEdit6->setValue(Extended(image.CutOffDelays.CoordinateDelay) / 10);
+  SpinExtEdit3->LoadValue(image.FastLiftCapacity);
+  SpinExtEdit4->LoadValue(image.TelescopingCapacity);
+  SpinExtEdit5->LoadValue(Extended(image.CutOffDelays.OverloadDelay) / kCutOffDelayRule.scale);
+  SpinExtEdit6->LoadValue(Extended(image.CutOffDelays.CoordinateDelay) / kCutOffDelayRule.scale);
   ApplyVisibility();
   filling_ = false;
 }
@@ -370,8 +377,16 @@ void TConfig_Form::SpeedButton2Click() {
   s.cutOffMaxOutreach = CheckBox8->isChecked();
   s.cutOffSensorFault = CheckBox9_->isChecked();
   image.Flags = WithCraneSetup(image.Flags, s);
-  if (offsetEdited_) image.CraneConfig.ForceSensorOffset = float(SpinExtEdit1->value());
-  if (rodEdited_) image.CraneConfig.RodCoefficient = float(SpinExtEdit2->value());
+  // the offset and the rod coefficient are also the sensor configuration's, with wider ranges: what
+  // this dialog did not change goes back as read, not as its range clamped it
+  SpinExtEdit1->StoreInto(image.CraneConfig.ForceSensorOffset);
+  SpinExtEdit2->StoreInto(image.CraneConfig.RodCoefficient);
+  // the capacities and delays are in the image already, but for a typed number that clamped to the
+  // value shown, which changes no text and so raises no event
+  SpinExtEdit3->StoreInto(image.FastLiftCapacity);
+  SpinExtEdit4->StoreInto(image.TelescopingCapacity);
+  SpinExtEdit5->StoreInto(image.CutOffDelays.OverloadDelay, DelayTenths);
+  SpinExtEdit6->StoreInto(image.CutOffDelays.CoordinateDelay, DelayTenths);
   WriteCraneConfiguration(image);  // a failed write shows as the lost link at the next poll
   HoldLimits();
   SpeedButton2->setEnabled(false);

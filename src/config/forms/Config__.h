@@ -95,10 +95,6 @@ class TConfig_Form : public QDialog {
 
   TSession& session_;
   bool filling_ = false;
-  // The force sensor offset and the rod coefficient are also edited in the sensor configuration with
-  // wider ranges; what this dialog did not change is written back as it was, not as its range clamped it.
-  bool offsetEdited_ = false;
-  bool rodEdited_ = false;
   // The capacities and delays go into the image as they are edited; these are the values the
   // instrument holds (read, or written by the last ПРИМЕНИТЬ), put back when the dialog closes
   // without applying.

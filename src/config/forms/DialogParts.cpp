@@ -23,6 +23,16 @@ TSpinExtEdit* MakeSpin(QWidget* parent, const char* name, const QString& format,
   return e;
 }
 
+TSpinExtEdit* MakeSpin(QWidget* parent, const char* name, const QString& format, const TFieldDesc& field,
+                       uint32_t address, TValueRange window, Extended step) {
+  auto* e = Named(new TSpinExtEdit(parent), name);
+  e->setValueFormat(format);
+  BindField(e, field, address, window);
+  e->setValueStep(step);
+  e->setToolTip(kEnterHint);
+  return e;
+}
+
 TExtText* MakeText(QWidget* parent, const char* name, const QString& format) {
   auto* t = Named(new TExtText(parent), name);
   t->setValueFormat(format);

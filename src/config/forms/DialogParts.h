@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "controls/ExtEdit.h"
+#include "controls/FieldControls.h"
 
 class QDialog;
 class QPushButton;
@@ -16,6 +17,9 @@ void SetDialogBorder(QDialog* dialog);
 
 TSpinExtEdit* MakeSpin(QWidget* parent, const char* name, const QString& format, Extended min, Extended max,
                        Extended step);
+// A spin edit for field at address, limited to the window's range within the field's (BindField).
+TSpinExtEdit* MakeSpin(QWidget* parent, const char* name, const QString& format, const TFieldDesc& field,
+                       uint32_t address, TValueRange window, Extended step);
 TExtText* MakeText(QWidget* parent, const char* name, const QString& format);
 // The dialogs' buttons: never the default button, so Enter in a value control stays the control's.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);

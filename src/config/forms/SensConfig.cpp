@@ -22,6 +22,15 @@ using namespace config_detail;
 
 namespace {
 const QString kCoefficientFormat = QStringLiteral("#####0.000");
+// The dialog's own limits of the coefficients.
+constexpr TValueRange kReferenceRange{-1e-7L, 30};
+constexpr TValueRange kCoefficientRange{-1000, 1000};
+
+// A coefficient's spin edit, bound to its field of TCraneConfig.
+TSpinExtEdit* CoefficientSpin(QWidget* parent, const char* name, float TCraneConfig::*field, TValueRange range) {
+  return MakeSpin(parent, name, kCoefficientFormat, FieldOf(field), FieldAddress(mem::CraneConfig, FieldOf(field)),
+                  range, 0.01L);
+}
 
 QComboBox* MakeSelector(QWidget* parent, const char* name) {
   auto* c = Named(new QComboBox(parent), name);
@@ -127,11 +136,11 @@ QWidget* TSens_Config_Form::BuildCoefficients() {
     coeffs->addWidget(edit, r, 1);
     return label;
   };
-  SpinExtEdit5 = MakeSpin(GroupBox2, "SpinExtEdit5", kCoefficientFormat, -1e-7L, 30, 0.01L);
-  SpinExtEdit4 = MakeSpin(GroupBox2, "SpinExtEdit4", kCoefficientFormat, -1000, 1000, 0.01L);
-  SpinExtEdit3 = MakeSpin(GroupBox2, "SpinExtEdit3", kCoefficientFormat, -1000, 1000, 0.01L);
-  SpinExtEdit2 = MakeSpin(GroupBox2, "SpinExtEdit2", kCoefficientFormat, -1000, 1000, 0.01L);
-  SpinExtEdit1 = MakeSpin(GroupBox2, "SpinExtEdit1", kCoefficientFormat, -1000, 1000, 0.01L);
+  SpinExtEdit5 = CoefficientSpin(GroupBox2, "SpinExtEdit5", &TCraneConfig::ReferenceVoltage, kReferenceRange);
+  SpinExtEdit4 = CoefficientSpin(GroupBox2, "SpinExtEdit4", &TCraneConfig::OutreachOnForceCoeff, kCoefficientRange);
+  SpinExtEdit3 = CoefficientSpin(GroupBox2, "SpinExtEdit3", &TCraneConfig::ForceOnOutreachCoeff, kCoefficientRange);
+  SpinExtEdit2 = CoefficientSpin(GroupBox2, "SpinExtEdit2", &TCraneConfig::ForceSensorOffset, kCoefficientRange);
+  SpinExtEdit1 = CoefficientSpin(GroupBox2, "SpinExtEdit1", &TCraneConfig::RodCoefficient, kCoefficientRange);
   addCoefficient(QStringLiteral(" Опорное напряжение [V]"), "Label11", SpinExtEdit5);
   Label12 = addCoefficient(QStringLiteral(" Коэфф. влияния ДВ на ДУ"), "Label12", SpinExtEdit4);
   Label13 = addCoefficient(QStringLiteral(" Коэфф. влияния ДУ на ДВ"), "Label13", SpinExtEdit3);
@@ -150,10 +159,11 @@ void TSens_Config_Form::ConnectEvents() {
   for (QComboBox* c : PlusSelectors()) connect(c, &QComboBox::activated, this, &TSens_Config_Form::ComboBox1Change);
   for (QComboBox* c : MinusSelectors()) connect(c, &QComboBox::activated, this, &TSens_Config_Form::ComboBox1Change);
 
-  // Every coefficient goes into the image at once, also when the filling set it.
+  // Every coefficient goes into the image at once, also when the filling set it: then as read, not
+  // as the edit's range clamped it for showing.
   auto storing = [this](TSpinExtEdit* edit, float TCraneConfig::*field) {
-    edit->setOnChangeValue([this, field](QObject*, Extended, Extended v) {
-      session_.Image().CraneConfig.*field = float(v);
+    edit->setOnChangeValue([this, edit, field](QObject*, Extended, Extended) {
+      edit->StoreInto(session_.Image().CraneConfig.*field);
       SpeedButton2->setEnabled(true);
     });
   };
@@ -192,11 +202,11 @@ void TSens_Config_Form::FormShow() {
   ReadCraneConfig(image);  // a failed read leaves the image as it was; the poll reports the link
   written_ = image.CraneConfig;
   const TCraneConfig c = image.CraneConfig;  // the change handlers store into the image as they go
-  SpinExtEdit5->setValue(c.ReferenceVoltage);
-  SpinExtEdit4->setValue(c.OutreachOnForceCoeff);
-  SpinExtEdit3->setValue(c.ForceOnOutreachCoeff);
-  SpinExtEdit2->setValue(c.ForceSensorOffset);
-  SpinExtEdit1->setValue(c.RodCoefficient);
+  SpinExtEdit5->LoadValue(c.ReferenceVoltage);
+  SpinExtEdit4->LoadValue(c.OutreachOnForceCoeff);
+  SpinExtEdit3->LoadValue(c.ForceOnOutreachCoeff);
+  SpinExtEdit2->LoadValue(c.ForceSensorOffset);
+  SpinExtEdit1->LoadValue(c.RodCoefficient);
   const std::array<uint8_t, kInputPairCount> pairs = InputPairsOf(c);
   const std::array<QComboBox*, 8> plus = PlusSelectors(), minus = MinusSelectors();
   for (size_t r = 0; r < pairs.size(); ++r) {
@@ -215,11 +225,13 @@ void TSens_Config_Form::SpeedButton2Click() {
   const std::array<QComboBox*, 8> plus = PlusSelectors(), minus = MinusSelectors();
   for (size_t r = 0; r < pairs.size(); ++r) pairs[r] = InputPairByte(plus[r]->currentIndex(), minus[r]->currentIndex());
   SetInputPairs(c, pairs);
-  c.ReferenceVoltage = float(SpinExtEdit5->value());
-  c.ForceSensorOffset = float(SpinExtEdit2->value());
-  c.RodCoefficient = float(SpinExtEdit1->value());
-  // The two influence coefficients cannot be edited here; they go back as the image holds them and not
-  // as the edits' ±1000 range clamped them for showing.
+  // what the engineer did not change goes back as read (the influence coefficients cannot be edited)
+  for (auto [edit, field] : {std::pair{SpinExtEdit5, &TCraneConfig::ReferenceVoltage},
+                             std::pair{SpinExtEdit4, &TCraneConfig::OutreachOnForceCoeff},
+                             std::pair{SpinExtEdit3, &TCraneConfig::ForceOnOutreachCoeff},
+                             std::pair{SpinExtEdit2, &TCraneConfig::ForceSensorOffset},
+                             std::pair{SpinExtEdit1, &TCraneConfig::RodCoefficient}})
+    edit->StoreInto(c.*field);
   WriteCraneConfig(session_.Image());
   written_ = c;
   SpeedButton2->setEnabled(false);

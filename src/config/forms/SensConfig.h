@@ -59,8 +59,8 @@ class TSens_Config_Form : public QDialog {
 
   TSession& session_;
   // TCraneConfig as the instrument holds it: read at opening, renewed by every apply. Closing puts it
-  // back into the image, so edits that went into the image at once but were never applied (and what
-  // the filling clamped) cannot be written later by the crane configuration dialog.
+  // back into the image, so edits that went into the image at once but were never applied cannot be
+  // written later by the crane configuration dialog.
   TCraneConfig written_;
 };
 
