@@ -24,6 +24,10 @@ inline QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
 // One request frame as the instrument received it.
 struct Frame {
+  // Tests name frames by their first fields only ({true, 0x200, 161, data}); the rest keep their
+  // defaults without a word from the compiler.
+  Frame(bool w = false, uint32_t a = 0, uint32_t count = 0, QByteArray d = {}, qint64 t = 0, QByteArray b = {})
+      : write(w), addr(a), n(count), data(std::move(d)), timeUs(t), bytes(std::move(b)) {}
   bool write = false;
   uint32_t addr = 0;
   uint32_t n = 0;

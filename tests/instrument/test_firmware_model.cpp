@@ -357,7 +357,9 @@ TEST_F(SimulatedInputs, TheSimulatorsCraneReadsAsDrawn) {
     const auto sent = crane.SimulatedInputs(drawn, true, Block());
     std::copy(sent.begin(), sent.end(), mem.begin() + mem::LiveBlock.addr);
     Tick();
-    if (c.tolerance >= 0) EXPECT_NEAR(Block().LoadWeight(), float(c.tonnes), c.tolerance * float(c.tonnes));
+    if (c.tolerance >= 0) {
+      EXPECT_NEAR(Block().LoadWeight(), float(c.tonnes), c.tolerance * float(c.tonnes));
+    }
     if (c.outreachTolerance >= 0) {
       // a CompactFloat keeps about 0.01 m of these values
       EXPECT_NEAR(Block().BoomLength(), drawn.BoomLength, 0.02f);

@@ -60,8 +60,9 @@ TEST_F(TabOrder, TabWalksEveryControlOfEveryWindowAndComesBackRound) {
       EXPECT_FALSE(walked.contains(f)) << "Tab stays in " << f->objectName().toStdString();
       if (walked.contains(f)) break;
       // in one row the controls are taken from left to right
-      if (i > 0 && std::abs(at.y() - last.y()) < 8)
+      if (i > 0 && std::abs(at.y() - last.y()) < 8) {
         EXPECT_GT(at.x(), last.x()) << f->objectName().toStdString() << " comes after the control on its right";
+      }
       walked << f;
       last = at;
       QTest::keyClick(f, Qt::Key_Tab);
