@@ -104,6 +104,7 @@ inline ConnectOptions OnlyPortOf(const vi::VirtualInstrument& instrument) {
   return o;
 }
 
+// A progress sink that keeps everything a transfer told it.
 class RecordingProgress : public IProgress {
  public:
   void SetPosition(int p) override { positions.push_back(p); }
@@ -131,7 +132,6 @@ class VirtualInstrumentTest : public ::testing::Test {
     ASSERT_TRUE(StartInstrument());
   }
   void TearDown() override { vi.Stop(); }
-  QString Port() const { return vi.PortName(); }
   vi::VirtualInstrument vi;
 };
 
