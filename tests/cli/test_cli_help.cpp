@@ -25,13 +25,16 @@ TEST(CliHelp, ListsEveryCommandWithWhatItDoesAndPortOnlyWhereUsed) {
       EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("      ")) && lines[i + 1].contains(cyrillic))
           << lines[i].toStdString();
     }
-    for (const char* c : {"ports", "read", "dump", "info", "backup", "restore", "live", "logger-report",
-                          "logger-save", "logger-init", "show", "diff", "protocol", "virtual"}) {
-      const QString name = QString::fromLatin1(c);
+    QStringList names = {"ports", "read", "dump", "info", "backup", "restore", "live", "logger-report",
+                         "logger-save", "logger-init", "show", "diff", "virtual"};
+#ifdef ERMCTL_HAS_PROTOCOL
+    names << "protocol";
+#endif
+    for (const QString& name : names) {
       const auto line = std::find_if(commands.begin(), commands.end(), [&](const QString& l) {
         return l.section(u' ', 3, 3) == name || l.section(u' ', 5, 5) == name;
       });
-      ASSERT_NE(line, commands.end()) << c;
+      ASSERT_NE(line, commands.end()) << name.toStdString();
       const bool offline = name == "show" || name == "virtual";
       EXPECT_EQ(line->contains(QStringLiteral("--port")), !offline) << line->toStdString();
     }
