@@ -114,6 +114,7 @@ struct Command {
   // readies the instrument and the answers, then runs the command as the engineer does
   std::function<void(LinkLoss&)> run;
   QStringList texts;  // the command's messages and questions, in order
+  int beeps;          // the file commands beep as they end; ПРИМЕНИТЬ only for a table written
 };
 
 void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
@@ -133,6 +134,7 @@ TEST_P(EveryPausingCommand, EndsInTheLostLinkAfterItsOwnMessage) {
   // at once, before any event is processed: the command ends in the lost link
   EXPECT_EQ(watching.Texts(), c.texts);
   EXPECT_EQ(watching.lookWhenShown, QList<bool>(c.texts.size(), true)) << "a message came after the lost link";
+  EXPECT_EQ(watching.beeps, c.beeps);
   ExpectLostLinkLook();
 
   // the cut frame, on both attempts, is the last the line carried; nothing follows it
@@ -162,7 +164,7 @@ const Command kCommands[] = {
        t.watching.paths << t.dir.filePath("crane");
        ASSERT_TRUE(t.ChooseMenu(t.form->N3, t.form->N4));
      },
-     {"Save Error !!!"}},
+     {"Save Error !!!"}, 1},
     {"AdjustmentRestore", true, 0x7400,
      [](LinkLoss& t) {
        // a backup of this instrument as it is
@@ -173,41 +175,41 @@ const Command kCommands[] = {
      {QStringLiteral("Существующая юстировка будет заменена! Продолжить?"),
       QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\n"
                      "Юстировка в приборе загружена не полностью: у прибора нет действующего режима, пока "
-                     "загрузка юстировки не будет выполнена успешно.")}},
+                     "загрузка юстировки не будет выполнена успешно.")}, 1},
     {"ProtocolPrint", false, 0x7400,
      [](LinkLoss& t) { ASSERT_TRUE(t.ChooseMenu(t.form->N3, t.form->NProtocolPrint)); },
-     {"Нет связи с прибором!"}},
+     {"Нет связи с прибором!"}, 0},
     {"LoggerSave", false, mem::LoggerImage.addr + 0x4000,
      [](LinkLoss& t) {
        t.watching.paths << t.dir.filePath("logger");
        ASSERT_TRUE(t.ChooseMenu(t.form->N14, t.form->N27));
      },
-     {"Save Error !!!"}},
+     {"Save Error !!!"}, 1},
     {"LoggerLoad", true, mem::LoggerImage.addr + 0x4000,
      [](LinkLoss& t) {
        t.watching.paths << t.File("logger.nkp", t.vi->Peek(mem::LoggerImage.addr, mem::LoggerImage.len));
        t.form->N30Click();  // the entry is hidden, and so disabled: no click or key reaches it
      },
-     {"Read Error !!!"}},
+     {"Read Error !!!"}, 1},
     {"ChartLoad", false, mem::ModeTable.addr + 560,
      [](LinkLoss& t) {
        t.watching.answers << true;
        Click(t.form->Button2);
      },
-     {"Данные будут загружены из прибора! Продолжить?"}},
+     {"Данные будут загружены из прибора! Продолжить?"}, 0},
     {"ChartApplyName", true, mem::CraneName.addr,
      [](LinkLoss& t) {
        t.Keys(t.form->Edit1, QStringLiteral("7"));
        Click(t.form->Button4);
      },
-     {}},
+     {}, 0},
     {"ChartApplyTable", true, mem::ModeTable.addr + 560,
      [](LinkLoss& t) {
        const QStringList row = {"1", "2", "30", "5", "12", "7", "9", "11", "5", "16", "2.5"};
        for (int c = 0; c < row.size(); ++c) t.TypeCell(2, c, row[c]);
        Click(t.form->Button4);
      },
-     {}},
+     {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, EveryPausingCommand, ::testing::ValuesIn(kCommands),
