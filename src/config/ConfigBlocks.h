@@ -45,7 +45,7 @@ uint8_t DelayTenths(long double seconds);
 
 // The five writes of the crane configuration, in this order: TCraneConfig, CraneFlags, CutOffDelays,
 // TelescopingCapacity, FastLiftCapacity, each whole and without a progress bar. Every write is made
-// even after one failed (a failure sets LinkLost, which the live poll reports); false when one failed.
+// even after one failed (a failure sets LinkLost, which the session tells as a lost link); false when one failed.
 bool WriteCraneConfiguration(const TDeviceImage& image);
 
 // ---- the sensor wiring half -----------------------------------------------------------------------------

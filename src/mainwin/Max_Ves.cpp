@@ -309,8 +309,8 @@ void TMaxVes_Form::ReadDeviceImage() {
   chartEditor_->ClearGrid(false);
   ClearStateGridColumns(1);
   session_.CheckPassed = false;
-  // The instrument stopping half-way is reported at once through the session's LinkWasLost (when
-  // connecting, no poll runs yet that would report it).
+  // The instrument stopping half-way is told by the session's LinkWasLost before ReadImage returns,
+  // or at the end of the caller's pause (the restore, ЗАГРУЗИТЬ).
   if (!session_.ReadImage(ImageRepairs::Write).linkUp) return;
   Panel2->show();
   Panel1->show();

@@ -105,7 +105,7 @@ struct ImageReadReport {
 ImageReadReport ReadImageBlocks(TDeviceImage& image, IProgress* modeTableProgress, ImageRepairs repairs);
 
 // Steps 13 and 14: SetInstrumentClock, then the signature 0x55AA0405 at 0x7000. Results not looked at
-// (a failure sets LinkLost, which the next poll reports). image.DataVersion keeps the value read.
+// (a failure sets LinkLost, which the session tells as a lost link). image.DataVersion keeps the value read.
 void WriteClockAndSignature();
 
 }  // namespace erm
