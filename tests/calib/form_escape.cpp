@@ -1,6 +1,6 @@
 // Escape in the calibration and configuration dialogs: pressed on the keyboard where the focus is (an
-// edit, as an engineer has it after typing), it takes the way of the dialog's close or cancel button,
-// with that button's writes and stops.
+// edit, as an engineer has it after typing, or an open list), it takes the way of the window's close
+// box, with its writes and stops, and never that of a button that applies.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>

@@ -138,8 +138,11 @@ TEST_F(SimulatorForm, MenuOpensItSwitchOnThenOneFrameAndClosingSwitchesOff) {
   EXPECT_TRUE(sim->isVisible());
   EXPECT_EQ(CountWrites(mem::SimulatorSwitch.addr, 1), 1);
 
+  // Escape is the close box: the close procedure switches the simulation off
   vi->ClearWireLog();
-  sim->close();
+  QApplication::setActiveWindow(sim);
+  QTest::keyClick(sim->focusWidget() ? sim->focusWidget() : static_cast<QWidget*>(sim), Qt::Key_Escape);
+  EXPECT_FALSE(sim->isVisible());
   EXPECT_EQ(ProgramFrames(), QList<QByteArray>({kSwitchOff}));
   EXPECT_EQ(Switch(), 0);
   EXPECT_FALSE(sim->SwitchOffPending());

@@ -18,6 +18,7 @@
 
 #include "link/Encodings.h"
 #include "session/Session.h"
+#include "ui/FormPlacement.h"
 
 namespace erm {
 
@@ -126,6 +127,7 @@ TKranSimuljtor_Form::TKranSimuljtor_Form(TSession& session, IPrompts&, QWidget* 
   Timer1->setInterval(kTimer1Ms);
   connect(Timer1, &QTimer::timeout, this, &TKranSimuljtor_Form::Timer1Timer);
   connect(&session_, &TSession::ImageRead, this, &TKranSimuljtor_Form::SessionImageRead);
+  CloseOnEscape(this);  // its close procedure, the switch-off of the simulation included
   values_ = model_.Compute();
 }
 
