@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
@@ -32,6 +34,8 @@
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
+#include "record/AdjustmentArea.h"
+#include "record/AreaText.h"
 #include "record/forms/ProtocolPreview.h"
 #include "session/AdjustmentFile.h"
 #include "session/StateGrid.h"
@@ -415,6 +419,12 @@ void TMaxVes_Form::N5Click() {
   CloseOtherForms();
   const QString file = prompts_.OpenFile(N5->text(), AdjustmentFileFilter());
   if (file.isEmpty()) return;
+  RestoreFromFile(file, file);
+}
+
+// The restore of an adjustment file, with its checks and its question; shownName is what the engineer
+// chose (the text an imported file was made from).
+void TMaxVes_Form::RestoreFromFile(const QString& file, const QString& shownName) {
   // A file that would be refused is refused before the question: a short file would restore nothing.
   const AdjustmentFileCheck check = CheckAdjustmentFile(file);
   if (check.status != AdjustmentFileStatus::Accepted) {
@@ -429,9 +439,55 @@ void TMaxVes_Form::N5Click() {
     ReadDeviceImage();
     if (!r.ok) prompts_.Message(AppCaption(), r.message, PromptIcon::Error);
     else if (!session_.IsConnected()) prompts_.Message(AppCaption(), kTextRestoreLoadedLinkLost, PromptIcon::Error);
-    else session_.TellDone(QStringLiteral("Юстировка загружена в прибор из файла ") + file);
+    else session_.TellDone(QStringLiteral("Юстировка загружена в прибор из файла ") + shownName);
   }
   prompts_.Beep();
+}
+
+namespace {
+const QString kAreaTextFilter = QStringLiteral("Текст юстировки (*.txt)");
+}
+
+// The connected instrument's adjustment, read with the poll paused as a backup is, into a text file.
+void TMaxVes_Form::NExportTextClick() {
+  const QString chosen = prompts_.SaveFile(NExportText->text(), kAreaTextFilter);
+  if (chosen.isEmpty()) return;
+  TSession::PollPause pause(session_);  // held over the message, so a lost link is shown after it
+  TAdjustmentArea area;
+  QString message;
+  if (!ReadAreaFromInstrument(area, &progress_)) {
+    prompts_.Message(AppCaption(), kStatusLinkLost, PromptIcon::Error);
+  } else if (!SaveAreaTextFile(chosen, area, message)) {
+    prompts_.Message(AppCaption(), message, PromptIcon::Error);
+  } else {
+    session_.TellDone(QStringLiteral("Юстировка выведена в текст ") + chosen);
+  }
+}
+
+// A text of the adjustment goes into the instrument as the restore of the file it makes: the text is
+// checked line by line first, then the file passes the restore's own checks and question.
+void TMaxVes_Form::NImportTextClick() {
+  CloseOtherForms();
+  const QString text = prompts_.OpenFile(NImportText->text(), kAreaTextFilter);
+  if (text.isEmpty()) return;
+  TAdjustmentArea area;
+  QString message;
+  if (!LoadAreaTextFile(text, area, message)) {
+    prompts_.Message(AppCaption(), message, PromptIcon::Error);
+    return;
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QFileInfo(text).completeBaseName() + QStringLiteral(".fjp"));
+  QFile out(file);
+  const auto size = qint64(area.bytes.size());
+  if (!dir.isValid() || !out.open(QIODevice::WriteOnly) ||
+      out.write(reinterpret_cast<const char*>(area.bytes.data()), size) != size || !out.flush()) {
+    prompts_.Message(AppCaption(), QStringLiteral("Ошибка записи файла %1: %2").arg(file, out.errorString()),
+                     PromptIcon::Error);
+    return;
+  }
+  out.close();
+  RestoreFromFile(file, text);
 }
 
 void TMaxVes_Form::N23Click() {

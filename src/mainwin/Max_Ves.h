@@ -120,6 +120,9 @@ class TMaxVes_Form : public QMainWindow {
   void N4Click();              // "Сохранить юстировку прибора в файле"
   void N5Click();              // "Загрузить юстировку из файла в прибор"
   void NProtocolPrintClick();  // "Печать протокола юстировки…"
+  void NExportTextClick();     // "Экспорт юстировки в текст…"
+  void NImportTextClick();     // "Импорт юстировки из текста…"
+  void RestoreFromFile(const QString& file, const QString& shownName);
   // "Конфигурация"
   void N19Click();             // "крана"
   void N9Click();              // "датчиков"
@@ -213,6 +216,8 @@ class TMaxVes_Form : public QMainWindow {
   QAction* N23 = nullptr;
   QAction* N24 = nullptr;
   QAction* NProtocolPrint = nullptr;  // "Файл": the print of the adjustment protocol
+  QAction* NExportText = nullptr;     // "Файл": the instrument's adjustment as a text
+  QAction* NImportText = nullptr;     // "Файл": a text of the adjustment into the instrument
 
   QWidget* Panel2 = nullptr;      // upper: chart area, crane name, crane state
   QFrame* ChartArea = nullptr;    // where the load chart plot goes

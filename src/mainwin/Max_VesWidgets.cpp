@@ -149,6 +149,8 @@ void TMaxVes_Form::BuildMenus() {
   N5 = AddItem(N3, "N5", QStringLiteral("Загрузить юстировку из файла в прибор"), &H::N5Click,
                QKeySequence(Qt::CTRL | Qt::Key_L));
   NProtocolPrint = AddItem(N3, "NProtocolPrint", kProtocolPrintCaption, &H::NProtocolPrintClick);
+  NExportText = AddItem(N3, "NExportText", QStringLiteral("Экспорт юстировки в текст…"), &H::NExportTextClick);
+  NImportText = AddItem(N3, "NImportText", QStringLiteral("Импорт юстировки из текста…"), &H::NImportTextClick);
   N3->menuAction()->setEnabled(false);
 
   N18 = AddMenu("N18", QStringLiteral(" Конфигурация "));

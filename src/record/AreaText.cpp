@@ -1,5 +1,8 @@
 #include "record/AreaText.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <QHash>
 #include <charconv>
 #include <cmath>
@@ -357,6 +360,31 @@ bool AreaFromText(const QString& text, TAdjustmentArea& area, QList<TAreaTextErr
   if (!errors.isEmpty()) return false;
   area = out;
   return true;
+}
+
+bool SaveAreaTextFile(const QString& file, const TAdjustmentArea& area, QString& message) {
+  QSaveFile f(file);
+  const QByteArray bytes = AreaToText(area).toUtf8();
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    message = QStringLiteral("Ошибка записи файла %1: %2").arg(file, f.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool LoadAreaTextFile(const QString& file, TAdjustmentArea& area, QString& message) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    message = QStringLiteral("Ошибка чтения файла %1: %2").arg(file, f.errorString());
+    return false;
+  }
+  QList<TAreaTextError> errors;
+  if (AreaFromText(QString::fromUtf8(f.readAll()), area, errors)) return true;
+  QStringList lines{QStringLiteral("Текст юстировки %1 не принят:").arg(file)};
+  for (const TAreaTextError& e : errors)
+    lines << (e.line > 0 ? QStringLiteral("строка %1: %2").arg(e.line).arg(e.reason) : e.reason);
+  message = lines.join(u'\n');
+  return false;
 }
 
 }  // namespace erm

@@ -27,4 +27,10 @@ struct TAreaTextError {
 // is left as it was and the errors say every fault found.
 bool AreaFromText(const QString& text, TAdjustmentArea& area, QList<TAreaTextError>& errors);
 
+// The files of the window's "Экспорт юстировки в текст…" and "Импорт юстировки из текста…": the text in
+// UTF-8, replaced only when all of it was written. On failure the message names the file and the
+// reason; a text that is refused gives one line per fault ("строка 12: …") and leaves area as it was.
+bool SaveAreaTextFile(const QString& file, const TAdjustmentArea& area, QString& message);
+bool LoadAreaTextFile(const QString& file, TAdjustmentArea& area, QString& message);
+
 }  // namespace erm
