@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "FormFixture.h"
 #include "SmallDisk.h"
+#include "record/AdjustmentArea.h"
+#include "record/AreaText.h"
 #include "session/AdjustmentFile.h"
 #include "session/FileFolders.h"
 #include "session/Settings.h"
@@ -297,6 +300,68 @@ TEST_F(FilesTest, RestoreCutWhileRereadingSaysTheAdjustmentWasLoaded) {
                                                   "прервана при повторном чтении его данных."));
   EXPECT_EQ(vi->Peek(mem::DataVersion.addr, 3904), image.left(3904));  // the file's count included
   EXPECT_TRUE(WaitForStatus(kLinkLost));
+}
+
+// "Экспорт юстировки в текст…" writes the instrument's area as its text; "Импорт юстировки из текста…"
+// takes an edited text back as the restore of the file it makes: one edited value reaches the
+// instrument, every other byte stays; a refused text names its line and writes nothing.
+TEST_F(FilesTest, TextExportAndImportGoThroughTheRestore) {
+  const QString text = dir.filePath("crane.txt");
+  prompts.paths << text;
+  form->NExportText->trigger();
+  ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.value(1).text.toStdString();
+  EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompts::Kind::SaveFile);
+  EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Текст юстировки (*.txt)"));
+  TAdjustmentArea area;
+  const QByteArray stored = vi->Peek(mem::DataVersion.addr, uint32_t(area.bytes.size()));
+  std::copy(stored.begin(), stored.end(), area.bytes.begin());
+  QFile exported(text);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(exported.readAll());
+  exported.close();
+  EXPECT_EQ(written, AreaToText(area));
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Юстировка выведена в текст ") + text);
+
+  // one value edited in the text: the crane's name
+  QString edited = written;
+  const QRegularExpression name(QStringLiteral("^(\\S*CraneName\\S* = ).*$"), QRegularExpression::MultilineOption);
+  ASSERT_TRUE(name.match(edited).hasMatch()) << "no crane name line";
+  edited.replace(name, QStringLiteral("\\1\"KC-99\""));
+  const QString editedFile = Write("edited.txt", edited.toUtf8());
+  prompts.shown.clear();
+  prompts.paths << editedFile;
+  prompts.answers << true;
+  form->NImportText->trigger();
+  ASSERT_GE(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Существующая юстировка будет заменена! Продолжить?"));
+  const QByteArray after = vi->Peek(mem::DataVersion.addr, uint32_t(area.bytes.size()));
+  QByteArray expected = stored;
+  QByteArray nameBytes(32, 0);
+  nameBytes.replace(0, 5, "KC-99");
+  expected.replace(int(mem::CraneName.addr - mem::DataVersion.addr), 32, nameBytes);
+  // the restore writes the area up to its mode count as the file holds it
+  EXPECT_EQ(after.left(3904), expected.left(3904));
+  EXPECT_EQ(form->DoneLabel->text(), QStringLiteral("Юстировка загружена в прибор из файла ") + editedFile);
+
+  // a text with a bad line: its line named, nothing written
+  QStringList lines = written.split(u'\n');
+  const qsizetype bad = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+                          return l.contains(QStringLiteral("CraneName")) && l.contains(QStringLiteral(" = "));
+                        }) - lines.begin();
+  ASSERT_LT(bad, lines.size());
+  lines[bad] = lines[bad].section(u'=', 0, 0) + QStringLiteral("= 12");
+  const QString refused = Write("refused.txt", lines.join(u'\n').toUtf8());
+  prompts.shown.clear();
+  prompts.paths << refused;
+  vi->ClearWireLog();
+  form->NImportText->trigger();
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_TRUE(prompts.shown[1].text.startsWith(QStringLiteral("Текст юстировки %1 не принят:\nстрока %2: ")
+                                                   .arg(refused)
+                                                   .arg(bad + 1)))
+      << prompts.shown[1].text.toStdString();
+  EXPECT_TRUE(NonPollFrames().isEmpty());
 }
 
 TEST_F(FilesTest, InterruptedRestoreSaysSoAndShowsTheLostLink) {
