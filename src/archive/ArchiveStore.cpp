@@ -397,6 +397,16 @@ QString TArchiveStore::EnsureCrane(const TCraneIdentity& c) {
   return t.q.value(0).toString();
 }
 
+QString TArchiveStore::IdentifiedCraneByName(const QString& name, uint32_t dataVersion) {
+  TQuery t(d_->Db());
+  if (!t.Run(QStringLiteral("SELECT id FROM cranes WHERE identified = 1 AND name = ? AND data_version = ?"),
+             {Text(name.trimmed()), Number(dataVersion)}))
+    return {};
+  QStringList ids;
+  while (t.q.next()) ids << t.q.value(0).toString();
+  return ids.size() == 1 ? ids.first() : QString();
+}
+
 bool TArchiveStore::AddVisit(TVisitRow& v) {
   if (v.id.isEmpty()) v.id = NewId();
   TQuery t(d_->Db());
@@ -418,17 +428,18 @@ bool TArchiveStore::EndVisit(const QString& visitId, const QDateTime& ended) {
 }
 
 QString TArchiveStore::AddSnapshot(const QString& visitId, const QString& kind, uint32_t address,
-                                   const QByteArray& bytes, const QDateTime& taken) {
+                                   const QByteArray& bytes, const QDateTime& taken, const QString& givenId) {
   QSqlDatabase db = d_->Db();
   const QString hash = ContentHash(bytes);
-  const QString id = NewId();
+  const QString id = givenId.isEmpty() ? NewId() : givenId;
   TQuery t(db);
   if (!db.transaction()) {
     Fail(QStringLiteral("Снимок не записан в архив"), db.lastError().text());
     return {};
   }
   if (!t.Run(QStringLiteral("INSERT INTO contents (hash, bytes) VALUES (?, ?) ON CONFLICT (hash) DO NOTHING"), {hash, bytes}) ||
-      !t.Run(QStringLiteral("INSERT INTO snapshots (id, visit_id, taken, kind, address, length, hash) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+      !t.Run(QStringLiteral("INSERT INTO snapshots (id, visit_id, taken, kind, address, length, hash) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                            "ON CONFLICT (id) DO NOTHING"),
              {id, visitId, ArchiveTime(taken), Text(kind), Number(address), Number(uint32_t(bytes.size())), hash}) ||
       !db.commit()) {
     const QString e = t.error.isEmpty() ? db.lastError().text() : t.error;
@@ -659,6 +670,12 @@ bool TArchiveStore::CopyVisitFrom(TArchiveStore& source, const QString& visitId)
   v.sent = true;
   if (!AddVisit(v)) return rollback();
   TQuery t(db);
+  // a visit begun there before the company database was lost ends as it ended here
+  if (v.ended.isValid() &&
+      !t.Run(QStringLiteral("UPDATE visits SET ended = ? WHERE id = ? AND ended IS NULL"), {ArchiveTime(v.ended), v.id})) {
+    Fail(QStringLiteral("Посещение не отправлено"), t.error);
+    return rollback();
+  }
   for (const TSnapshotRow& s : snapshots) {
     const std::optional<QByteArray> bytes = source.SnapshotBytes(s.id);
     if (!bytes) {

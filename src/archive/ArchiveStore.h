@@ -121,7 +121,10 @@ class TArchiveStore {
   bool EndVisit(const QString& visitId, const QDateTime& ended);
   // A snapshot of memory at address; identical bytes are stored once. Returns its id (empty on failure).
   QString AddSnapshot(const QString& visitId, const QString& kind, uint32_t address, const QByteArray& bytes,
-                      const QDateTime& taken);
+                      const QDateTime& taken, const QString& id = {});
+  // The one identified crane of this name and data version (a visit that never read the logger's
+  // identification joins it); empty when there is none or more than one.
+  QString IdentifiedCraneByName(const QString& name, uint32_t dataVersion);
   bool AddJournal(TJournalRow& row);
 
   // Cranes whose name, registration or factory numbers hold text (any case); all when text is empty.

@@ -27,17 +27,6 @@ LinkFailure g_lastFailure = LinkFailure::None;
 std::function<void()> g_linkLostHandler;
 IMemoryObserver* g_observer = nullptr;
 
-// Clears the observer while it handles an operation, so that what it reads itself is not told back
-// to it, and puts it back afterwards.
-template <typename Call>
-void Tell(Call call) {
-  IMemoryObserver* o = g_observer;
-  if (!o) return;
-  g_observer = nullptr;
-  call(*o);
-  g_observer = o;
-}
-
 void Dump(const char* dir, const uint8_t* bytes, size_t n) {
   if (lcLink().isDebugEnabled())
     qCDebug(lcLink).noquote() << dir << QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(n)).toHex(' ');
@@ -167,17 +156,15 @@ bool CheckWriteReply(const uint8_t* reply, uint8_t n) { return ClassifyWriteRepl
 
 bool ReadMemory(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* progress) {
   const bool ok = Transfer(len, progress, [&] { return ReadAttempt(addr, dst, len, progress); });
-  if (g_observer && len > 0)
-    Tell([&](IMemoryObserver& o) { o.AfterRead({addr, dst, len, ok, ok ? LinkFailure::None : g_lastFailure}); });
+  if (g_observer && len > 0) g_observer->AfterRead({addr, dst, len, ok, ok ? LinkFailure::None : g_lastFailure});
   return ok;
 }
 
 bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* progress) {
   if (len == 0) return true;
-  if (g_observer) Tell([&](IMemoryObserver& o) { o.BeforeWrite(addr, len); });
+  if (g_observer) g_observer->BeforeWrite(addr, len);
   const bool ok = Transfer(len, progress, [&] { return WriteAttempt(addr, src, len, progress); });
-  if (g_observer)
-    Tell([&](IMemoryObserver& o) { o.AfterWrite({addr, src, len, ok, ok ? LinkFailure::None : g_lastFailure}); });
+  if (g_observer) g_observer->AfterWrite({addr, src, len, ok, ok ? LinkFailure::None : g_lastFailure});
   return ok;
 }
 

@@ -44,8 +44,9 @@ const char* LinkFailureText(LinkFailure f);
 // One listener may watch every memory operation: the service archive keeps its journal of writes
 // here, so that no write reaches the instrument without its line, whichever window or command made
 // it. BeforeWrite comes before the first frame of a write (the listener may read the instrument
-// itself then: its own operations are not told to it); AfterWrite and AfterRead come with the
-// outcome of the whole operation, after both attempts. Without a listener this costs one test of a
+// itself then; its own reads are told to it too, and so is a write made from the events a transfer
+// processes); AfterWrite and AfterRead come with the outcome of the whole operation, after both
+// attempts. Without a listener this costs one test of a
 // pointer per operation.
 struct TMemoryOperation {
   uint32_t addr = 0;

@@ -18,9 +18,13 @@
 #include <QUuid>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 
 #include "archive/ArchiveStore.h"
+
+// gtest shows a QString as its text
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace erm::test {
 
