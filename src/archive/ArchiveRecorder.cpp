@@ -457,8 +457,12 @@ void TArchiveRecorder::Identify(const uint8_t* identity) {
 }
 
 void TArchiveRecorder::Snapshot(const QString& kind, uint32_t addr, const uint8_t* data, uint32_t len) {
+  // the snapshots of a visit are listed by their time: two within one millisecond keep their order
+  QDateTime taken = QDateTime::currentDateTimeUtc();
+  if (lastTaken_.isValid() && taken <= lastTaken_) taken = lastTaken_.addMSecs(1);
+  lastTaken_ = taken;
   TPendingSnapshot s{QUuid::createUuid().toString(QUuid::WithoutBraces), kind, addr,
-                     QByteArray(reinterpret_cast<const char*>(data), qsizetype(len)), QDateTime::currentDateTimeUtc()};
+                     QByteArray(reinterpret_cast<const char*>(data), qsizetype(len)), taken};
   QMetaObject::invokeMethod(writer_, [w = writer_, s] { w->AddSnapshot(s); }, Qt::QueuedConnection);
 }
 

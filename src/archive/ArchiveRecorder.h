@@ -11,6 +11,7 @@
 // local file, marked as not sent, and `ermctl archive sync` (or the next start) sends it. A failure
 // is told once per visit by Failed() and the work goes on. Qt Core only.
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -93,6 +94,7 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   int simulatorFrames_ = 0;
   QByteArray run_;  // reads that continue each other, from the start of an area read whole
   uint32_t runStart_ = 0;
+  QDateTime lastTaken_;
 };
 
 }  // namespace erm
