@@ -23,6 +23,7 @@ struct Context {
   QTextStream& out;
   QTextStream& err;
   TSession& session;  // the window program's session, without windows: image, link, poll
+  QString archive = {};  // --archive FILE|URL: the service archive (empty: the embedded file)
 };
 
 // Which of the common options a command takes, for its usage line.

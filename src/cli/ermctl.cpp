@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #endif
 
+#include "archive/ArchiveRecorder.h"
 #include "cli/Commands.h"
 #include "link/Discovery.h"
 #include "link/Protocol.h"
@@ -46,7 +47,9 @@ static void PrintUsage(QTextStream& s) {
     s << "  ermctl " << (c.port == PortUse::None ? "" : "[--port PATH] ") << c.name << (*c.usage ? " " : "")
       << c.usage << "\n      " << c.summary << "\n";
   }
-  s << "  ermctl --help | -h\n      эта справка\n"
+  s << "  ermctl [--port PATH] [--archive FILE|URL] КОМАНДА ...\n"
+    << "      с --archive каждая команда, связавшаяся с прибором, записывается в архив обслуживания как посещение\n"
+    << "  ermctl --help | -h\n      эта справка\n"
     << "  ermctl --version\n      версия программы\n\n"
     << "С --port опрашивается только этот порт; без него прибор ищется на всех последовательных портах.\n"
     << "Код выхода: 0 успех, 1 прибор не найден, нет связи или ошибка файла, 2 ошибка в командной строке.\n";
@@ -160,7 +163,8 @@ void TextProgress::SetPosition(int position) {
 #ifdef ERM_CLI_GUI
 static bool CommandNeedsGui(int argc, char** argv) {
   int i = 1;
-  while (i < argc && std::strncmp(argv[i], "--port", 6) == 0) i += std::strcmp(argv[i], "--port") == 0 ? 2 : 1;
+  while (i < argc && (std::strncmp(argv[i], "--port", 6) == 0 || std::strncmp(argv[i], "--archive", 9) == 0))
+    i += (std::strcmp(argv[i], "--port") == 0 || std::strcmp(argv[i], "--archive") == 0) ? 2 : 1;
   if (i >= argc) return false;
   for (const Command& c : AllCommands())
     if (c.needsGui && std::strcmp(argv[i], c.name) == 0) return true;
@@ -191,9 +195,15 @@ int main(int argc, char** argv) {
   Context ctx{{}, {}, out, err, session};
 
   QStringList args = app.arguments().mid(1);
-  while (!args.isEmpty() && args.first().startsWith("--port")) {
+  while (!args.isEmpty() && (args.first().startsWith("--port") || args.first().startsWith("--archive"))) {
     const QString a = args.takeFirst();
-    if (a.startsWith("--port=")) {
+    if (a.startsWith("--archive=")) {
+      ctx.archive = a.mid(10);
+    } else if (a == "--archive" && !args.isEmpty()) {
+      ctx.archive = args.takeFirst();
+    } else if (a.startsWith("--archive")) {
+      return UsageError(ctx, "--archive: не указан файл или адрес архива");
+    } else if (a.startsWith("--port=")) {
       ctx.namedPorts << a.mid(7);
     } else if (a == "--port" && !args.isEmpty()) {
       ctx.namedPorts << args.takeFirst();
@@ -220,7 +230,27 @@ int main(int argc, char** argv) {
   for (const Command& c : AllCommands()) {
     if (name == c.name) {
       ctx.args = args;
+      // a command that talks to an instrument is a visit of the archive --archive names
+      std::unique_ptr<erm::TArchiveRecorder> recorder;
+      if (c.port != PortUse::None && !ctx.archive.isEmpty()) {
+        erm::TArchiveLocation primary, local;
+        QString error;
+        if (!erm::ParseArchiveLocation(ctx.archive, primary, error)) return UsageError(ctx, "--archive: " + error);
+        erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
+        recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);
+        recorder->SetOrigin("ermctl " + name);
+        QObject::connect(recorder.get(), &erm::TArchiveRecorder::Failed, [&err](const QString& text) {
+          err << text << "\n";
+          err.flush();
+        });
+      }
       const int rc = c.run(ctx);
+      if (recorder) {
+        recorder->EndVisit();
+        recorder->Flush();
+        QCoreApplication::processEvents();  // a failure the writer told
+        recorder.reset();
+      }
       out.flush();
       err.flush();
       erm::CloseLink();
