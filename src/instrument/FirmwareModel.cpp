@@ -392,8 +392,15 @@ void FirmwareModel::Refresh(Memory& mem, int elapsedMs) {
 void FirmwareModel::OnWrite(Memory& mem, uint32_t addr, uint32_t len) {
   if (mem.size() < mem::kMemorySize || len == 0) return;
   if (addr <= mem::SimulatorSwitch.addr && mem::SimulatorSwitch.addr < addr + len) {
-    // The built-in motion stops in simulation mode: its boom is no longer being raised.
-    if (SimulationOn(mem)) mem[mem::LiveBlock.addr + live::MotionBits] &= uint8_t(~live::MotionBoomRaising);
+    if (SimulationOn(mem)) {
+      // The built-in motion stops in simulation mode: its boom is no longer being raised.
+      mem[mem::LiveBlock.addr + live::MotionBits] &= uint8_t(~live::MotionBoomRaising);
+    } else {
+      // Back to its own sensors at once: the simulator's inputs go, and so does the hook stop it
+      // set, which none of the instrument's own inputs would ever set.
+      mem[mem::LiveBlock.addr + live::LimitBits] &= uint8_t(~live::LimitStop);
+      WriteMotionInputs(mem);
+    }
     return;
   }
   if (addr != mem::CommandMailbox.addr) return;

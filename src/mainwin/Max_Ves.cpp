@@ -531,7 +531,8 @@ void TMaxVes_Form::N8Click() {
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
 void TMaxVes_Form::N11Click() {
   auto* simulator = FindForm<TKranSimuljtor_Form>();
-  if (simulator && !simulator->isVisible()) simulator->move(pos() + QPoint(1, 40));
+  // beside the window, whose chart and state grid follow the simulated crane
+  if (simulator && !simulator->isVisible()) PlaceBeside(simulator, this, QPoint(1, 40));
   ShowOrRaise(simulator);
 }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace erm {
 
@@ -157,6 +158,25 @@ QStringList UnreachableParts(const QWidget* form) {
                  QStringLiteral(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
   }
   return out;
+}
+
+QPoint BesidePosition(const QRect& work, const QRect& other, const QSize& size, const QPoint& overOffset) {
+  const auto fitsAcross = [&](int left) { return left >= work.left() && left + size.width() - 1 <= work.right(); };
+  int left = other.right() + 1;
+  if (!fitsAcross(left)) left = other.left() - size.width();
+  if (!fitsAcross(left)) return other.topLeft() + overOffset;
+  // level with the other window, moved up or down only as far as the work area needs
+  const int top = std::max(work.top(), std::min(other.top(), work.bottom() + 1 - size.height()));
+  return {left, top};
+}
+
+void PlaceBeside(QWidget* form, const QWidget* other, const QPoint& overOffset) {
+  if (!form || !other) return;
+  FitIntoWorkArea(form);
+  const QRect work = WorkArea(other);
+  if (work.isEmpty()) return;
+  const QPoint at = BesidePosition(work, FrameOnScreen(other), FrameOnScreen(form).size(), overOffset);
+  PlaceForm(form, at);
 }
 
 void ShowOrRaise(QWidget* form) {

@@ -31,6 +31,12 @@ QWidget* ScrollingBody(QWidget* form);
 // its screen's work area, and the object name of every visible control that lies outside the
 // window (a control inside a scroll area is reached by scrolling). Empty when all is reachable.
 QStringList UnreachableParts(const QWidget* form);
+// Where a window of `size` goes beside `other` in the work area: right of it, else left of it, level
+// with its top as far as the work area lets it; over it, at `overOffset` from its top left, only where
+// neither side has room for the whole window.
+QPoint BesidePosition(const QRect& work, const QRect& other, const QSize& size, const QPoint& overOffset);
+// Moves a form there beside another window (frames included), on the other window's screen.
+void PlaceBeside(QWidget* form, const QWidget* other, const QPoint& overOffset);
 // Shows a modeless window, or only brings it to the front when it is open already (its opening
 // steps do not run again).
 void ShowOrRaise(QWidget* form);

@@ -673,5 +673,36 @@ TEST(BuiltInMotion, SwitchingSimulationOnEndsTheBoomRaising) {
   EXPECT_EQ(mem[mem::LiveBlock.addr + live::MotionBits], 0x40);
 }
 
+// The simulator closed: the instrument works on its own sensors again at once, and the hook stop the
+// simulator set (the whole live block written with bit 7 of byte 38) is gone.
+TEST(BuiltInMotion, SwitchingSimulationOffReturnsToItsOwnInputsAndClearsTheStop) {
+  Memory mem = Build("telescopic");
+  Memory twin = mem;
+  FirmwareModel model, twinModel;
+  model.Tick(mem, 100);
+  twinModel.Tick(twin, 100);
+  const auto inputs = [](const Memory& m) {
+    return std::vector<uint8_t>(m.begin() + mem::LiveBlock.addr, m.begin() + mem::LiveBlock.addr + live::SimulatedInputsSize);
+  };
+
+  mem[mem::SimulatorSwitch.addr] = 1;
+  model.OnWrite(mem, mem::SimulatorSwitch.addr, 1);
+  // the simulator's inputs; bytes 14-15 it sends back as it polled them
+  std::fill_n(mem.begin() + mem::LiveBlock.addr, live::MotionBits, uint8_t(0x3C));
+  std::fill_n(mem.begin() + mem::LiveBlock.addr + live::LoadInput, 4, uint8_t(0x3C));
+  mem[mem::LiveBlock.addr + live::LimitBits] |= uint8_t(live::LimitStop);
+  model.Tick(mem, 100);
+  ASSERT_TRUE(TLiveBlock::FromBytes(At(mem, mem::LiveBlock)).Stop());  // the simulator's, kept while it runs
+
+  mem[mem::SimulatorSwitch.addr] = 0;
+  model.OnWrite(mem, mem::SimulatorSwitch.addr, 1);
+  EXPECT_FALSE(TLiveBlock::FromBytes(At(mem, mem::LiveBlock)).Stop());
+  EXPECT_EQ(inputs(mem), inputs(twin)) << "the motion's inputs where it stopped";
+  model.Tick(mem, 100);
+  twinModel.Tick(twin, 100);
+  EXPECT_FALSE(TLiveBlock::FromBytes(At(mem, mem::LiveBlock)).Stop());
+  EXPECT_EQ(inputs(mem), inputs(twin));
+}
+
 }  // namespace
 }  // namespace erm::vi

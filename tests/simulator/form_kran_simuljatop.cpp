@@ -12,6 +12,7 @@
 #include "charts/forms/LoadChartPlot.h"
 #include "link/Encodings.h"
 #include "simulator/forms/KranSimuljatop.h"
+#include "ui/FormPlacement.h"
 
 namespace erm::test {
 namespace {
@@ -112,7 +113,9 @@ TEST_F(SimulatorForm, MenuOpensItSwitchOnThenOneFrameAndClosingSwitchesOff) {
   ASSERT_TRUE(OpenSimulator());
   TKranSimuljtor_Form* sim = Sim();
   EXPECT_EQ(sim->windowTitle(), "Имитатор крана");
-  EXPECT_EQ(sim->pos(), form->pos() + QPoint(1, 40));
+  // the test screen (800 x 800) has no room beside the main window: over it, 1 pixel right of its
+  // frame's left edge and 40 below its top, as a window's position is its frame's
+  EXPECT_EQ(sim->pos(), FrameOnScreen(form.get()).topLeft() + QPoint(1, 40));
   EXPECT_EQ(Switch(), 1);
 
   // the switch, and at the first tick of the 300 ms timer the 20 bytes, then nothing while nothing changes
@@ -282,6 +285,41 @@ TEST_F(SimulatorForm, ShortRopeSetsTheStopBitOnceAndLoweringClearsItOnce) {
   EXPECT_EQ(writes[writes.size() - 2], W(mem::SimulatedInputs.addr, 20));
   QTest::qWait(400);
   EXPECT_EQ(CountWrites(mem::LiveBlock.addr, live::Size), 2);
+}
+
+// The simulator closed with the hook at its stop: the instrument works on its own sensors again, and
+// the main window no longer shows the stop the simulator set.
+TEST_F(SimulatorForm, ClosedAtTheHookStopTheMainWindowShowsTheHookWorkingAgain) {
+  ASSERT_TRUE(StartProfile("telescopic"));  // a crane with the hook limiter
+  vi->SetModelRunning(true);
+  ASSERT_TRUE(ConnectRunning() && ConnectAccepted());
+  ASSERT_TRUE(OpenSimulator());
+  TKranSimuljtor_Form* sim = Sim();
+  ASSERT_FALSE(NextSent().isEmpty());
+  const auto hookState = [&] {
+    const int row = GridRow(" Контроль крюка");
+    return row < 0 ? QString() : form->StringGrid2->item(row + 1, 2)->text();
+  };
+  Drag(sim->ShapeHook, {0, -30});  // the rope at its 25-pixel minimum: 1.03 m
+  ASSERT_TRUE(WaitUntil([&] { return hookState() == "   УПОР!"; }, 3000)) << hookState().toStdString();
+
+  QTest::keyClick(sim, Qt::Key_Escape);
+  EXPECT_FALSE(sim->isVisible());
+  EXPECT_EQ(Switch(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return hookState() == "  работа"; }, 3000)) << hookState().toStdString();
+  // and the sensors are the instrument's own again: its built-in motion moves the boom
+  const QString angle = form->StringGrid2->item(2, 1)->text();
+  EXPECT_TRUE(WaitUntil([&] { return form->StringGrid2->item(2, 1)->text() != angle; }, 3000));
+}
+
+// The off-screen picture is the drawing's: it ends where the control column begins.
+TEST_F(SimulatorForm, TheOffScreenPictureIsTheSizeOfTheDrawing) {
+  ASSERT_TRUE(ConnectCrane(CraneFlags::TelescopicBoom));
+  ASSERT_TRUE(OpenSimulator());
+  TKranSimuljtor_Form* sim = Sim();
+  const QWidget* column = sim->findChild<QWidget*>("Panel1");
+  EXPECT_EQ(sim->Bitmap().deviceIndependentSize().toSize(), sim->Canvas->size());
+  EXPECT_EQ(sim->Canvas->geometry().right() + 1, column->x());
 }
 
 TEST_F(SimulatorForm, LoadIsResizedByItsBottomEdgeWithTheResizeCursor) {

@@ -260,9 +260,9 @@ void TKranSimuljtor_Form::FormShow() {
   // 1. the anchor of the cylinder or of the stay
   model_.SetTelescopic(flags & CraneFlags::TelescopicBoom);
   ShapeAnchor->CentreOn(model_.Anchor());
-  // 2. the drawing's bitmap
+  // 2. the drawing's bitmap, as large as the drawing beside the control column
   const qreal dpr = devicePixelRatioF();
-  bitmap_ = QPixmap(size() * dpr);
+  bitmap_ = QPixmap(Canvas->size() * dpr);
   bitmap_.setDevicePixelRatio(dpr);
   bitmap_.fill(palette().color(QPalette::Window));
   // 3. the boom at 45 degrees and 10 m; 4. the load from its mark; the azimuth and aux start values
@@ -444,7 +444,7 @@ void TKranSimuljtor_Form::Redraw() {
   values_ = model_.Compute();
   if (!bitmap_.isNull()) {
     QPainter p(&bitmap_);
-    p.fillRect(QRect(QPoint(0, 0), size()), palette().color(QPalette::Window));
+    p.fillRect(Canvas->rect(), palette().color(QPalette::Window));
     DrawCrane(p);
   }
   PlaceMarks();
