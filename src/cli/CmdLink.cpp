@@ -46,7 +46,10 @@ int RunPorts(Context& ctx) {
 bool ParseRange(Context& ctx, uint32_t& addr, uint32_t& len, QString& problem) {
   if (!ParseNumber(ctx.args.value(0), addr)) problem = "неверный адрес: " + ctx.args.value(0);
   else if (!ParseNumber(ctx.args.value(1), len)) problem = "неверная длина: " + ctx.args.value(1);
-  else if (addr > 0xFFFFFF || len > 0x1000000 - addr) problem = "диапазон выходит за 24-битное адресное пространство";
+  // the instrument would not answer a frame beyond its memory: that is the engineer's slip, not a lost link
+  else if (addr >= mem::kMemorySize || len > mem::kMemorySize - addr)
+    problem = QStringLiteral("диапазон выходит за память прибора (0x000000–0x%1)")
+                  .arg(QStringLiteral("%1").arg(mem::kMemorySize - 1, 6, 16, QChar('0')).toUpper());
   return problem.isEmpty();
 }
 
@@ -57,7 +60,7 @@ int RunRead(Context& ctx) {
   if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
   // An empty dump would look like a successful read of nothing.
   if (len == 0) return UsageError(ctx, kNothingToRead);
-  if (!ConnectForCommand(ctx)) return kExitFailed;
+  if (!ConnectForMemoryCommand(ctx)) return kExitFailed;
   std::vector<uint8_t> data(len);
   if (!ReadMemory(addr, data.data(), len)) return LinkLostExit(ctx);
   for (uint32_t line = 0; line < len; line += 16) {
@@ -76,7 +79,7 @@ int RunDump(Context& ctx) {
   if (!ParseRange(ctx, addr, len, problem)) return UsageError(ctx, problem);
   if (len == 0) return UsageError(ctx, kNothingToRead);
   if (ctx.args[2].isEmpty()) return UsageError(ctx, kEmptyFileName);
-  if (!ConnectForCommand(ctx)) return kExitFailed;
+  if (!ConnectForMemoryCommand(ctx)) return kExitFailed;
   bool ok = false;
   {
     TextProgress progress(ctx.err, "Чтение");

@@ -64,6 +64,10 @@ bool ParseNumber(const QString& text, uint32_t& value);
 // prints the system's message ("Прибор не найден!" with why a port could not be opened, or
 // "Несовпадение версий!" with the version) on stderr and returns false.
 bool ConnectForCommand(Context& ctx, ConnectResult* result = nullptr);
+// As ConnectForCommand, for the raw memory commands (read, dump), which look into an instrument of
+// any data version: the signature read is said on stderr ("Версия: 12345678") and only a failed read
+// of it refuses.
+bool ConnectForMemoryCommand(Context& ctx);
 
 // Standard input is a terminal, so a question can be asked there.
 bool StdinIsTerminal();

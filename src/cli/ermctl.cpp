@@ -92,15 +92,21 @@ static QString NotASerialPort(const QString& name) {
 
 QString Hex8(uint32_t v) { return QString("%1").arg(v, 8, 16, QChar('0')).toUpper(); }
 
-bool ConnectForCommand(Context& ctx, ConnectResult* result) {
+namespace {
+bool Connect(Context& ctx, ConnectResult* result, bool anyVersion) {
   ConnectOptions o;
   o.namedPorts = ctx.namedPorts;
   o.onlyNamed = !ctx.namedPorts.isEmpty();
   o.restartUsb = ctx.namedPorts.isEmpty();
+  o.anyVersion = anyVersion;
   const ConnectResult r = ctx.session.Open(o);
   if (result) *result = r;
   switch (r.status) {
     case ConnectStatus::Connected:
+      if (anyVersion) {
+        ctx.err << "Версия: " << Hex8(r.version) << "\n";
+        ctx.err.flush();
+      }
       return true;
     case ConnectStatus::NotFound:
       ctx.err << kStatusNotFound << "\n";
@@ -116,6 +122,10 @@ bool ConnectForCommand(Context& ctx, ConnectResult* result) {
   ctx.err.flush();
   return false;
 }
+}  // namespace
+
+bool ConnectForCommand(Context& ctx, ConnectResult* result) { return Connect(ctx, result, false); }
+bool ConnectForMemoryCommand(Context& ctx) { return Connect(ctx, nullptr, true); }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO); }
 

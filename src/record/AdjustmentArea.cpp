@@ -32,9 +32,14 @@ AreaLoadResult LoadAreaFromFile(const QString& fileName, TAdjustmentArea& area, 
       result.message = check.message;
       return result;
     case AdjustmentFileStatus::TooShort:
-    case AdjustmentFileStatus::WrongVersion:
       result.status = AreaLoadStatus::BadFile;
       result.message = check.message;
+      return result;
+    case AdjustmentFileStatus::WrongVersion:
+      // no instrument is involved here: the file is no backup this program takes
+      result.status = AreaLoadStatus::BadFile;
+      result.message = QStringLiteral("%1: файл не является файлом юстировки (в файле %2)")
+                           .arg(fileName, FileSignatureText(check.version));
       return result;
   }
   QFile f(fileName);

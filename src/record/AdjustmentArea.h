@@ -38,8 +38,9 @@ struct AreaLoadResult {
   QString message;  // the restore's own messages for a file that would be refused
 };
 
-// A ".fjp" file as the restore would take it: refused with the restore's messages when it is too
-// short or of a wrong version (BadFile), or when it cannot be read (FileError); a file of the old
+// A ".fjp" file as the restore would take it: refused when it is too short (the restore's message) or
+// holds no accepted signature ("файл не является файлом юстировки" with what it holds) (BadFile), or
+// when it cannot be read (FileError); a file of the old
 // layout is converted as the restore converts it, with the force sensor offset the file holds.
 AreaLoadResult LoadAreaFromFile(const QString& fileName, TAdjustmentArea& area, TAreaSource& source);
 // The area of the connected instrument, read as a backup reads it (4095 bytes in 56-byte frames).

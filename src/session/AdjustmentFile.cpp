@@ -1,6 +1,7 @@
 #include "session/AdjustmentFile.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cerrno>
 #include <vector>
 
@@ -47,6 +48,14 @@ bool IsAcceptedFileVersion(uint32_t version) {
   return version == kDataVersionOld || version == kDataVersionCurrent;
 }
 
+QString FileSignatureText(uint32_t version) {
+  const auto hex = [](uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QChar('0')).toUpper(); };
+  const QString digits = hex(version);
+  QStringList bytes;
+  for (int i = 0; i < 8; i += 2) bytes << digits.mid(i, 2);
+  return QStringLiteral("подпись %1, а не %2 или %3").arg(bytes.join(' '), hex(kDataVersionCurrent), hex(kDataVersionOld));
+}
+
 AdjustmentFileCheck CheckAdjustmentFile(const QString& fileName) {
   AdjustmentFileCheck c;
   QFile f(fileName);
@@ -69,7 +78,9 @@ AdjustmentFileCheck CheckAdjustmentFile(const QString& fileName) {
   // A file too short to hold a signature is reported as short, the clearer of the two problems.
   if (head.size() == 4 && !IsAcceptedFileVersion(c.version)) {
     c.status = AdjustmentFileStatus::WrongVersion;
-    c.message = kTextWrongFileVersion;
+    // the restore's own words, and what the file holds, so that a file which is no backup at all is
+    // told apart from a backup of another version
+    c.message = kTextWrongFileVersion + QStringLiteral("\nВ файле ") + FileSignatureText(c.version) + ".";
     return c;
   }
   if (c.size < qint64(mem::AdjustmentImageRestore.len)) {

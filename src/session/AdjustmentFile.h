@@ -45,12 +45,16 @@ SaveAdjustmentResult SaveAdjustmentFile(const QString& chosen, IProgress* progre
 
 // 0x55AA0504 (old layout) and 0x55AA0405 are accepted; 0x55AA0406 is not.
 bool IsAcceptedFileVersion(uint32_t version);
+// What a refused file holds where a backup's signature stands, after "в файле ":
+// "подпись 12 34 56 78, а не 55AA0405 или 55AA0504", the four bytes as the number they make (most
+// significant first), as versions are written everywhere else.
+QString FileSignatureText(uint32_t version);
 
 enum class AdjustmentFileStatus {
   Accepted,
   Unreadable,    // cannot be opened or read
   TooShort,      // fewer than 3904 bytes (also fewer than 4): nothing would be restored
-  WrongVersion,  // the first 4 bytes are not an accepted signature
+  WrongVersion,  // the first 4 bytes are not an accepted signature (the message says what they are)
 };
 
 struct AdjustmentFileCheck {

@@ -32,7 +32,7 @@ ConnectResult OpenInstrumentLink(TDeviceImage& image, const ConnectOptions& opti
   r.versionRead = ReadMemory(mem::DataVersion.addr, sig.data(), mem::DataVersion.len);
   r.version = r.versionRead ? GetU32(sig, 0) : 0;
   image.DataVersion = r.version;
-  if (!r.versionRead || !IsAcceptedInstrumentVersion(r.version)) {
+  if (!r.versionRead || (!options.anyVersion && !IsAcceptedInstrumentVersion(r.version))) {
     CloseLink();
     r.status = ConnectStatus::VersionMismatch;
     return r;

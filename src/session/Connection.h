@@ -41,6 +41,7 @@ struct ConnectOptions {
   bool restartUsb = true;   // the demo mode and ermctl --port skip it
   QStringList namedPorts;   // tried before the ports the system lists
   bool onlyNamed = false;   // leave the system's ports out (the demo port, ermctl --port)
+  bool anyVersion = false;  // the raw memory commands: any signature that was read connects
 };
 
 struct ConnectResult {

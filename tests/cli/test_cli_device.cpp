@@ -312,7 +312,8 @@ TEST_F(CliDevice, RestoreRefusesBadFilesBeforeTouchingTheInstrument) {
     QByteArray bytes;
     std::string message;
   } cases[] = {
-      {AreaFile(erm::kDataVersionAlt), "Версия юстировки не совпадает с версией прибора!\n"},
+      {AreaFile(erm::kDataVersionAlt),
+       "Версия юстировки не совпадает с версией прибора!\nВ файле подпись 55 AA 04 06, а не 55AA0405 или 55AA0504.\n"},
       {AreaFile(erm::kDataVersionCurrent).left(3903),
        "Файл юстировки слишком короткий: 3903 байт, нужно не менее 3904!\n"},
   };

@@ -104,7 +104,7 @@ TEST_F(CliLink, InstrumentThatStopsAnsweringIsALostLink) {
   vi.AddFault(rule);
   const CliResult r = RunErmctl({"--port", port, "read", "0x7100", "4"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
+  EXPECT_EQ(r.err.toStdString(), "Версия: 55AA0405\nНет связи с прибором!\n");
   EXPECT_TRUE(r.out.isEmpty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(CliLink, ReadWhoseReplyComesLateIsALostLinkNotSwappedData) {
   vi.AddFault(FaultRule{FaultKind::Delay, erm::vi::FrameKind::Read, 0x7138, 0x7138, 0, 1, 600});
   const CliResult r = RunErmctl({"--port", port, "read", "0x7100", "112"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.toStdString(), "Нет связи с прибором!\n");
+  EXPECT_EQ(r.err.toStdString(), "Версия: 55AA0405\nНет связи с прибором!\n");
   EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   QList<QByteArray> want;
   for (const char* hex : {"81 00 00 00 56", "84 00 70 00", "b8 00 71 00", "b8 38 71 00", "b8 00 71 00"}) want << QByteArray::fromHex(hex);
@@ -126,17 +126,49 @@ TEST_F(CliLink, ReadWhoseReplyComesLateIsALostLinkNotSwappedData) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(frames[i].startsWith(want[i])) << i << " " << frames[i].toHex(' ').toStdString();
 }
 
-// The link commands connect as the window program does: a foreign signature reads nothing more.
-TEST_F(CliLink, ReadAndDumpCheckTheSignatureFirst) {
+// The raw memory commands are how an engineer looks into an instrument of another data version: they
+// read it, saying its version; the commands that interpret the area still refuse it.
+TEST_F(CliLink, ReadAndDumpWorkOnAnyDataVersionAndSayIt) {
   vi.Poke(0x7000, {0x78, 0x56, 0x34, 0x12});
-  for (const QStringList& args : {QStringList{"read", "0x7100", "4"}, QStringList{"dump", "0x7100", "4", "-"}}) {
+  vi.Poke(0x7100, {0xDE, 0xAD, 0xBE, 0xEF});
+  CliResult r = RunErmctl({"--port", port, "read", "0x7100", "4"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.toStdString(), "007100: DE AD BE EF\n");
+  EXPECT_EQ(r.err.toStdString(), "Версия: 12345678\n");
+  r = RunErmctl({"--port", port, "dump", "0x7100", "4", "-"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.outBytes, QByteArray::fromHex("deadbeef"));
+  EXPECT_TRUE(r.err.startsWith("Версия: 12345678\n")) << r.err.toStdString();
+  // nothing was written: the signature stays the instrument's
+  EXPECT_EQ(vi.Peek(0x7000, 4), QByteArray::fromHex("78563412"));
+
+  for (const QStringList& args : {QStringList{"info"}, QStringList{"backup", "-"}}) {
     vi.ClearWireLog();
-    const CliResult r = RunErmctl(QStringList{"--port", port} + args);
-    EXPECT_EQ(r.exitCode, 1);
+    r = RunErmctl(QStringList{"--port", port} + args);
+    EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
     EXPECT_EQ(r.err.toStdString(), "Несовпадение версий!\nВерсия: 12345678\n");
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(vi.ReceivedFrames().size(), 2);  // the probe and the signature
   }
+}
+
+// The instrument's memory ends at 0x1FFFFF: a range beyond it is the engineer's slip, said before
+// anything is sent, where the instrument's silence would look like a lost link.
+TEST_F(CliLink, ARangeBeyondTheInstrumentsMemoryIsAUsageError) {
+  for (const QStringList& args : {QStringList{"read", "0x1FFFFF", "16"}, QStringList{"read", "0x200000", "4"},
+                                  QStringList{"dump", "0x1FFFF0", "0x11", "-"}, QStringList{"read", "0xFFFFFF", "1"}}) {
+    const CliResult r = RunErmctl(QStringList{"--port", port} + args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.startsWith("ermctl: диапазон выходит за память прибора (0x000000–0x1FFFFF)\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  EXPECT_TRUE(vi.ReceivedFrames().isEmpty());
+  // its last bytes are read
+  vi.Poke(0x1FFFFE, {0xAB, 0xCD});
+  const CliResult last = RunErmctl({"--port", port, "read", "0x1FFFFE", "2"});
+  EXPECT_EQ(last.exitCode, 0) << last.err.toStdString();
+  EXPECT_EQ(last.out.toStdString(), "1FFFFE: AB CD\n");
 }
 
 TEST_F(CliLink, DumpWritesTheMemoryAndShowsProgress) {
@@ -167,7 +199,7 @@ TEST_F(CliLink, DumpToADashPrintsTheBytesAndOntoAFifoIsRefused) {
   r = RunErmctl({"--port", port, "dump", "0x7100", "200", fifo});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.toStdString(),
-            ("Save Error !!!\nНе удалось записать файл «" + fifo +
+            ("Версия: 55AA0405\nSave Error !!!\nНе удалось записать файл «" + fifo +
              "»: это не обычный файл (устройство, канал или папка)\n").toStdString());
   struct stat st {};
   ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &st), 0);

@@ -243,7 +243,8 @@ TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
   };
   const Case cases[] = {
       {"alt.fjp", Le32(0x55AA0406) + QByteArray(4000, '\x11'),
-       QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
+       QStringLiteral("Версия юстировки не совпадает с версией прибора!\n"
+                      "В файле подпись 55 AA 04 06, а не 55AA0405 или 55AA0504.")},
       {"short.fjp", Le32(0x55AA0405) + QByteArray(96, '\x11'),
        QStringLiteral("Файл юстировки слишком короткий: 100 байт, нужно не менее 3904!")},
       {"tiny.fjp", QByteArray(2, '\x05'),
@@ -281,6 +282,21 @@ TEST_F(FilesTest, RefusedFilesAreNamedAndNothingIsWritten) {
   EXPECT_TRUE(NonPollFrames().isEmpty());
   EXPECT_EQ(prompts.beeps, 0);
   EXPECT_TRUE(form->Timer2->isActive());
+}
+
+// A file that is no backup at all (a logger file chosen by mistake), opened with the menu's key: the
+// restore's message says what the file holds where a backup's signature stands, and nothing is written.
+TEST_F(FilesTest, AFileThatIsNoBackupIsRefusedWithWhatItHolds) {
+  QByteArray bytes = QByteArray::fromHex("3f9c01e2");
+  for (int i = 4; i < 4095; ++i) bytes.append(char((i * 37) & 0xFF));
+  prompts.paths << Write("logger.nkp", bytes);
+  QApplication::setActiveWindow(form.get());
+  QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);  // "Загрузить юстировку из файла в прибор"
+  ASSERT_EQ(prompts.shown.size(), 2);
+  EXPECT_EQ(prompts.shown[1].kind, ScriptedPrompts::Kind::Message);
+  EXPECT_EQ(prompts.shown[1].text, QStringLiteral("Версия юстировки не совпадает с версией прибора!\n"
+                                                  "В файле подпись E2 01 9C 3F, а не 55AA0405 или 55AA0504."));
+  EXPECT_TRUE(NonPollFrames().isEmpty());
 }
 
 // Cut once every write is done, while the image is read again: the adjustment is in the instrument.

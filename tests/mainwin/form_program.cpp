@@ -27,7 +27,8 @@ TEST(Program, VirtualInstrumentRefusesAFileTheRestoreRefuses) {
   wrongVersion.replace(0, 4, Le32(kDataVersionAlt));
   const Case cases[] = {
       {"one-byte.fjp", QByteArray(1, 5), "Файл юстировки слишком короткий: 1 байт, нужно не менее 3904!"},
-      {"wrong-version.fjp", wrongVersion, kTextWrongFileVersion},
+      {"wrong-version.fjp", wrongVersion,
+       kTextWrongFileVersion + "\nВ файле подпись 55 AA 04 06, а не 55AA0405 или 55AA0504."},
   };
   for (const Case& c : cases) {
     const QString path = dir.filePath(c.name);

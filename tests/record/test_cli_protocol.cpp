@@ -147,7 +147,7 @@ TEST_F(ProtocolCli, RefusedFilesAndUsageErrorsWriteNoPdf) {
   const Case cases[] = {
       {"short file", {"protocol", shortFile, "--pdf", pdf}, 1, QString()},
       {"wrong version", {"protocol", wrongVersion, "--pdf", pdf}, 1,
-       QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
+       wrongVersion + ": файл не является файлом юстировки (в файле подпись 11 11 11 11, а не 55AA0405 или 55AA0504)"},
       {"missing file", {"protocol", missing, "--pdf", pdf}, 1, missing},
       {"no --pdf", {"protocol", wrongVersion}, 2, QStringLiteral("protocol: нужен --pdf OUT.pdf")},
       {"--pdf without a name", {"protocol", wrongVersion, "--pdf"}, 2, QStringLiteral("protocol: нужен --pdf OUT.pdf")},

@@ -99,7 +99,10 @@ TEST_F(RecordCli, DamagedFilesGetTheRestoresMessages) {
   };
   const Case cases[] = {
       {"one byte", QByteArray(1, 'x'), QString()},
-      {"wrong version", QByteArray(3904, '\x11'), QStringLiteral("Версия юстировки не совпадает с версией прибора!")},
+      // no instrument is involved: the file is no backup, and what it holds is said
+      {"wrong version", QByteArray(3904, '\x11'),
+       dir.filePath("bad.fjp") +
+           ": файл не является файлом юстировки (в файле подпись 11 11 11 11, а не 55AA0405 или 55AA0504)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,7 +115,15 @@ TEST_F(RecordCli, DamagedFilesGetTheRestoresMessages) {
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_FALSE(r.err.isEmpty());
     if (!c.message.isEmpty()) {
-      EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+      EXPECT_EQ(r.err, c.message);
+      // and diff says the same of either file, exiting as for any trouble
+      const QString good = Backup("good.fjp", "telescopic");
+      for (const QStringList& args : {QStringList{"diff", good, f.fileName()}, QStringList{"diff", f.fileName(), good}}) {
+        const CliResult d = RunErmctl(args);
+        EXPECT_EQ(d.exitCode, 2);
+        EXPECT_EQ(d.err, c.message);
+        EXPECT_TRUE(d.out.isEmpty());
+      }
     }
   }
   const CliResult missing = RunErmctl({"show", dir.filePath("none.fjp")});
