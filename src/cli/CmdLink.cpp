@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "link/Discovery.h"
+#include "link/Encodings.h"
 #include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
 #include "link/Port.h"
@@ -49,7 +50,7 @@ bool ParseRange(Context& ctx, uint32_t& addr, uint32_t& len, QString& problem) {
   // the instrument would not answer a frame beyond its memory: that is the engineer's slip, not a lost link
   else if (addr >= mem::kMemorySize || len > mem::kMemorySize - addr)
     problem = QStringLiteral("диапазон выходит за память прибора (0x000000–0x%1)")
-                  .arg(QStringLiteral("%1").arg(mem::kMemorySize - 1, 6, 16, QChar('0')).toUpper());
+                  .arg(HexDigits(mem::kMemorySize - 1, 6));
   return problem.isEmpty();
 }
 

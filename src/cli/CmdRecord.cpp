@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "cli/Commands.h"
+#include "link/Encodings.h"
 #include "link/Protocol.h"
 #include "record/AdjustmentArea.h"
 #include "record/AdjustmentProtocol.h"
@@ -86,7 +87,7 @@ bool ReadInstrument(Context& ctx, TAdjustmentArea& area, TAreaSource& source) {
     case ProtocolReadStatus::LinkLost: LinkLostExit(ctx); return false;
     case ProtocolReadStatus::VersionMismatch:
       ctx.err << kStatusVersionMismatch << "\n"
-              << QStringLiteral("Версия: %1").arg(QStringLiteral("%1").arg(area.Version(), 8, 16, QChar('0')).toUpper())
+              << QStringLiteral("Версия: %1").arg(HexDigits(area.Version(), 8))
               << "\n";
       ctx.err.flush();
       return false;

@@ -24,6 +24,7 @@
 #include "archive/ArchiveRecorder.h"
 #include "cli/Commands.h"
 #include "link/Discovery.h"
+#include "link/Encodings.h"
 #include "link/Protocol.h"
 #include "session/AdjustmentFile.h"
 #include "session/StartUp.h"
@@ -90,7 +91,7 @@ static QString NotASerialPort(const QString& name) {
   return {};
 }
 
-QString Hex8(uint32_t v) { return QString("%1").arg(v, 8, 16, QChar('0')).toUpper(); }
+QString Hex8(uint32_t v) { return HexDigits(v, 8); }
 
 namespace {
 bool Connect(Context& ctx, ConnectResult* result, bool anyVersion) {

@@ -238,6 +238,8 @@ QString FormatInPicture(const QString& pic, float x) {
 
 QString FormatCompact(const QString& picture, uint16_t word) { return FormatFixed(picture, CompactToFloat(word)); }
 
+QString HexDigits(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar('0')).toUpper(); }
+
 QString FormatInt(uint8_t width, int32_t n) {
   const QString text = QString::number(n);
   if (width == 0) return text;

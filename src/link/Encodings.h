@@ -28,6 +28,7 @@ QString FormatFixed(const QString& picture, float x);
 QString FormatInPicture(const QString& picture, float x);
 QString FormatCompact(const QString& picture, uint16_t word);
 QString FormatInt(uint8_t width, int32_t n);
+QString HexDigits(uint32_t v, int digits);  // upper case, zero-padded to digits: HexDigits(0x7E15, 6) "007E15"
 QString TwoDigits(uint8_t number, uint8_t min, uint8_t max, QChar fill);
 QString FormatBar(QChar ch, double value, double maximum);
 QString CenterText(int width, QChar fill, const QString& text);

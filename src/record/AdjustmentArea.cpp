@@ -90,13 +90,13 @@ TDeviceImage ImageFromArea(const TAdjustmentArea& area) {
 
 const std::array<TNamedCalibration, 5>& Calibrations() {
   static const std::array<TNamedCalibration, 5> list = {{
-      {&mem::LengthCalibration, QStringLiteral("Длина стрелы"), QStringLiteral("V"), QStringLiteral("м")},
-      {&mem::AzimuthCalibration, QStringLiteral("Азимут"), QStringLiteral("V"), QStringLiteral("°")},
+      {&mem::LengthCalibration, QStringLiteral("Длина стрелы"), QStringLiteral("V"), QStringLiteral("м"), "LengthCalibration"},
+      {&mem::AzimuthCalibration, QStringLiteral("Азимут"), QStringLiteral("V"), QStringLiteral("°"), "AzimuthCalibration"},
       {&mem::TiltLongCalibration, QStringLiteral("Продольный крен платформы"), QStringLiteral("V"),
-       QStringLiteral("°")},
+       QStringLiteral("°"), "TiltLongCalibration"},
       {&mem::TiltCrossCalibration, QStringLiteral("Поперечный крен платформы"), QStringLiteral("V"),
-       QStringLiteral("°")},
-      {&mem::WindCalibration, QStringLiteral("Сила ветра"), QStringLiteral("об/с"), QStringLiteral("м/с")},
+       QStringLiteral("°"), "TiltCrossCalibration"},
+      {&mem::WindCalibration, QStringLiteral("Сила ветра"), QStringLiteral("об/с"), QStringLiteral("м/с"), "WindCalibration"},
   }};
   return list;
 }

@@ -55,6 +55,7 @@ struct TNamedCalibration {
   QString title;
   QString readingUnit;
   QString valueUnit;
+  const char* key;  // its name in the adjustment's text ("LengthCalibration")
 };
 const std::array<TNamedCalibration, 5>& Calibrations();
 TSensorCalibration CalibrationOf(const TAdjustmentArea& area, const MemRange& range);

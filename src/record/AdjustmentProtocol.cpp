@@ -42,7 +42,7 @@ TProtocolSection Configuration(const TDeviceImage& image) {
   s.fields << std::pair{QStringLiteral("Показания разгруженных датчиков"), N(image.CraneConfig.ForceSensorOffset, 3) + " V"};
   s.fields << std::pair{QStringLiteral("Коэффициент штока"), N(image.CraneConfig.RodCoefficient, 3)};
   TProtocolTable t;
-  t.title = QStringLiteral("Флаги конфигурации: %1").arg(QStringLiteral("%1").arg(f, 4, 16, QChar('0')).toUpper());
+  t.title = QStringLiteral("Флаги конфигурации: %1").arg(HexDigits(f, 4));
   t.header = QStringList{QStringLiteral("Бит"), QStringLiteral("Признак"), QStringLiteral("Установлен")};
   t.weights = {1, 10, 2};
   for (int b = 0; b < 16; ++b)

@@ -10,15 +10,15 @@ namespace erm {
 namespace {
 
 template <class R>
-TAreaBlock BlockOf(const QString& title, const MemRange& range) {
-  TAreaBlock b{title, range, {}};
+TAreaBlock BlockOf(const QString& title, const MemRange& range, const char* key) {
+  TAreaBlock b{title, range, QString::fromLatin1(key), {}};
   ForEachLeafField<R>([&](const std::string& path, const TFieldDesc& d) { b.leaves.emplace_back(path, d); });
   return b;
 }
 
 // A range that holds one value, or an array of equal values.
-TAreaBlock ValueBlock(const QString& title, const MemRange& range, FieldType type) {
-  TAreaBlock b{title, range, {}};
+TAreaBlock ValueBlock(const QString& title, const MemRange& range, FieldType type, const char* key) {
+  TAreaBlock b{title, range, QString::fromLatin1(key), {}};
   const uint32_t size = type == FieldType::Chars ? range.len : FieldTypeSize(type);
   if (size == range.len) {
     b.leaves.emplace_back("", TFieldDesc{range.name, 0, type, size});
@@ -29,32 +29,30 @@ TAreaBlock ValueBlock(const QString& title, const MemRange& range, FieldType typ
   return b;
 }
 
-QString Hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar('0')).toUpper(); }
-
 }  // namespace
 
 const std::vector<TAreaBlock>& AreaLayout() {
   static const std::vector<TAreaBlock> layout = [] {
     std::vector<TAreaBlock> l;
-    l.push_back(ValueBlock(QStringLiteral("Версия данных"), mem::DataVersion, FieldType::U32));
-    l.push_back(BlockOf<TAdjustmentTable>(QStringLiteral("TAdjustmentTable"), mem::AdjustmentTable));
-    l.push_back(ValueBlock(QStringLiteral("CraneFlags"), mem::CraneFlags, FieldType::U16));
-    l.push_back(BlockOf<TCraneConfig>(QStringLiteral("TCraneConfig"), mem::CraneConfig));
-    l.push_back(BlockOf<TModeTable>(QStringLiteral("TModeTable"), mem::ModeTable));
+    l.push_back(ValueBlock(QStringLiteral("Версия данных"), mem::DataVersion, FieldType::U32, "DataVersion"));
+    l.push_back(BlockOf<TAdjustmentTable>(QStringLiteral("TAdjustmentTable"), mem::AdjustmentTable, "AdjustmentTable"));
+    l.push_back(ValueBlock(QStringLiteral("CraneFlags"), mem::CraneFlags, FieldType::U16, "CraneFlags"));
+    l.push_back(BlockOf<TCraneConfig>(QStringLiteral("TCraneConfig"), mem::CraneConfig, "CraneConfig"));
+    l.push_back(BlockOf<TModeTable>(QStringLiteral("TModeTable"), mem::ModeTable, "ModeTable"));
     for (const TNamedCalibration& c : Calibrations())
-      l.push_back(BlockOf<TSensorCalibration>(QStringLiteral("TSensorCalibration (%1)").arg(c.title), *c.range));
-    l.push_back(BlockOf<TPowerLineCodes>(QStringLiteral("PowerLineCodes"), mem::PowerLineCodes));
-    l.push_back(ValueBlock(QStringLiteral("Наименование крана"), mem::CraneName, FieldType::Chars));
-    l.push_back(BlockOf<TCutOffDelays>(QStringLiteral("CutOffDelays"), mem::CutOffDelays));
-    l.push_back(BlockOf<TTiltCapacityReduction>(QStringLiteral("TiltCapacityReduction"), mem::TiltCapacityReduction));
-    l.push_back(BlockOf<TRailwaySettings>(QStringLiteral("TRailwaySettings"), mem::RailwaySettings));
-    l.push_back(ValueBlock(QStringLiteral("TelescopingCapacity"), mem::TelescopingCapacity, FieldType::F32));
-    l.push_back(ValueBlock(QStringLiteral("FastLiftCapacity"), mem::FastLiftCapacity, FieldType::F32));
-    l.push_back(ValueBlock(QStringLiteral("WeightIndication"), mem::WeightIndication, FieldType::U8));
-    l.push_back(ValueBlock(QStringLiteral("LengthMethodSelector"), mem::LengthMethodSelector, FieldType::U8));
-    l.push_back(ValueBlock(QStringLiteral("LengthPointReadings"), mem::LengthPointReadings, FieldType::F32));
-    l.push_back(ValueBlock(QStringLiteral("PowerLineStartRange"), mem::PowerLineStartRange, FieldType::U8));
-    l.push_back(ValueBlock(QStringLiteral("TiltCutOff"), mem::TiltCutOff, FieldType::U8));
+      l.push_back(BlockOf<TSensorCalibration>(QStringLiteral("TSensorCalibration (%1)").arg(c.title), *c.range, c.key));
+    l.push_back(BlockOf<TPowerLineCodes>(QStringLiteral("PowerLineCodes"), mem::PowerLineCodes, "PowerLineCodes"));
+    l.push_back(ValueBlock(QStringLiteral("Наименование крана"), mem::CraneName, FieldType::Chars, "CraneName"));
+    l.push_back(BlockOf<TCutOffDelays>(QStringLiteral("CutOffDelays"), mem::CutOffDelays, "CutOffDelays"));
+    l.push_back(BlockOf<TTiltCapacityReduction>(QStringLiteral("TiltCapacityReduction"), mem::TiltCapacityReduction, "TiltCapacityReduction"));
+    l.push_back(BlockOf<TRailwaySettings>(QStringLiteral("TRailwaySettings"), mem::RailwaySettings, "RailwaySettings"));
+    l.push_back(ValueBlock(QStringLiteral("TelescopingCapacity"), mem::TelescopingCapacity, FieldType::F32, "TelescopingCapacity"));
+    l.push_back(ValueBlock(QStringLiteral("FastLiftCapacity"), mem::FastLiftCapacity, FieldType::F32, "FastLiftCapacity"));
+    l.push_back(ValueBlock(QStringLiteral("WeightIndication"), mem::WeightIndication, FieldType::U8, "WeightIndication"));
+    l.push_back(ValueBlock(QStringLiteral("LengthMethodSelector"), mem::LengthMethodSelector, FieldType::U8, "LengthMethodSelector"));
+    l.push_back(ValueBlock(QStringLiteral("LengthPointReadings"), mem::LengthPointReadings, FieldType::F32, "LengthPointReadings"));
+    l.push_back(ValueBlock(QStringLiteral("PowerLineStartRange"), mem::PowerLineStartRange, FieldType::U8, "PowerLineStartRange"));
+    l.push_back(ValueBlock(QStringLiteral("TiltCutOff"), mem::TiltCutOff, FieldType::U8, "TiltCutOff"));
     return l;
   }();
   return layout;
@@ -63,21 +61,21 @@ const std::vector<TAreaBlock>& AreaLayout() {
 QString FieldValueText(ConstBytes record, const TFieldDesc& f) {
   const size_t o = f.offset;
   switch (f.type) {
-    case FieldType::U8: return QStringLiteral("%1 (%2)").arg(GetU8(record, o)).arg(Hex(GetU8(record, o), 2));
+    case FieldType::U8: return QStringLiteral("%1 (%2)").arg(GetU8(record, o)).arg(HexDigits(GetU8(record, o), 2));
     case FieldType::I8: return QString::number(int8_t(GetU8(record, o)));
-    case FieldType::U16: return QStringLiteral("%1 (%2)").arg(GetU16(record, o)).arg(Hex(GetU16(record, o), 4));
+    case FieldType::U16: return QStringLiteral("%1 (%2)").arg(GetU16(record, o)).arg(HexDigits(GetU16(record, o), 4));
     case FieldType::I16: return QString::number(int16_t(GetU16(record, o)));
-    case FieldType::U24: return QStringLiteral("%1 (%2)").arg(GetU24(record, o)).arg(Hex(GetU24(record, o), 6));
-    case FieldType::U32: return QStringLiteral("%1").arg(Hex(GetU32(record, o), 8));
+    case FieldType::U24: return QStringLiteral("%1 (%2)").arg(GetU24(record, o)).arg(HexDigits(GetU24(record, o), 6));
+    case FieldType::U32: return QStringLiteral("%1").arg(HexDigits(GetU32(record, o), 8));
     case FieldType::F32: {
       const float v = GetF32(record, o);
-      const QString bits = Hex(GetU32(record, o), 8);
+      const QString bits = HexDigits(GetU32(record, o), 8);
       if (!std::isfinite(v)) return QStringLiteral("не число (%1)").arg(bits);
       return QStringLiteral("%1 (%2)").arg(QString::number(double(v), 'g', 7), bits);
     }
     case FieldType::Compact: {
       const uint16_t word = GetU16(record, o);
-      return QStringLiteral("%1 (%2)").arg(QString::number(double(CompactToFloat(word)), 'g', 7), Hex(word, 4));
+      return QStringLiteral("%1 (%2)").arg(QString::number(double(CompactToFloat(word)), 'g', 7), HexDigits(word, 4));
     }
     case FieldType::Chars: {
       return QStringLiteral("\"%1\"").arg(TextFromChars(record.subspan(o, f.size)));
@@ -135,13 +133,13 @@ QStringList DiffText(const TAreaDiff& diff, const QString& nameA, const QString&
       o << QStringLiteral("[%1]").arg(group);
     }
     o << QStringLiteral("  %1 @0x%2: %3 -> %4")
-             .arg(f.field.isEmpty() ? QStringLiteral("значение") : f.field, Hex(f.address, 4), f.before, f.after);
+             .arg(f.field.isEmpty() ? QStringLiteral("значение") : f.field, HexDigits(f.address, 4), f.before, f.after);
   }
   if (!diff.undescribed.isEmpty()) {
     o << QStringLiteral("[байты без описания]");
     for (const TByteRange& r : diff.undescribed)
-      o << (r.first == r.last ? QStringLiteral("  0x%1").arg(Hex(r.first, 4))
-                              : QStringLiteral("  0x%1-0x%2").arg(Hex(r.first, 4), Hex(r.last, 4)));
+      o << (r.first == r.last ? QStringLiteral("  0x%1").arg(HexDigits(r.first, 4))
+                              : QStringLiteral("  0x%1-0x%2").arg(HexDigits(r.first, 4), HexDigits(r.last, 4)));
   }
   return o;
 }

@@ -17,6 +17,7 @@ namespace erm {
 struct TAreaBlock {
   QString title;
   MemRange range;
+  QString key;  // the name its fields' lines begin with in the adjustment's text ("CraneConfig")
   std::vector<std::pair<std::string, TFieldDesc>> leaves;
 };
 // The described part of the adjustment area, in address order.

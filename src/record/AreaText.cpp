@@ -20,37 +20,6 @@ namespace {
 const QString kFirstLine = QStringLiteral("#! ЭРМ-3/ЭРН-3 юстировка в тексте, формат %1").arg(kAreaTextFormat);
 constexpr int kBytesPerLine = 16;
 
-// The name a block's lines begin with, for each range of the layout.
-QString BlockKey(const MemRange& r) {
-  static const QList<std::pair<const MemRange*, const char*>> keys{
-      {&mem::DataVersion, "DataVersion"},
-      {&mem::AdjustmentTable, "AdjustmentTable"},
-      {&mem::CraneFlags, "CraneFlags"},
-      {&mem::CraneConfig, "CraneConfig"},
-      {&mem::ModeTable, "ModeTable"},
-      {&mem::LengthCalibration, "LengthCalibration"},
-      {&mem::AzimuthCalibration, "AzimuthCalibration"},
-      {&mem::WindCalibration, "WindCalibration"},
-      {&mem::TiltLongCalibration, "TiltLongCalibration"},
-      {&mem::TiltCrossCalibration, "TiltCrossCalibration"},
-      {&mem::PowerLineCodes, "PowerLineCodes"},
-      {&mem::CraneName, "CraneName"},
-      {&mem::CutOffDelays, "CutOffDelays"},
-      {&mem::TiltCapacityReduction, "TiltCapacityReduction"},
-      {&mem::RailwaySettings, "RailwaySettings"},
-      {&mem::TelescopingCapacity, "TelescopingCapacity"},
-      {&mem::FastLiftCapacity, "FastLiftCapacity"},
-      {&mem::WeightIndication, "WeightIndication"},
-      {&mem::LengthMethodSelector, "LengthMethodSelector"},
-      {&mem::LengthPointReadings, "LengthPointReadings"},
-      {&mem::PowerLineStartRange, "PowerLineStartRange"},
-      {&mem::TiltCutOff, "TiltCutOff"},
-  };
-  for (const auto& [range, key] : keys)
-    if (range->addr == r.addr && range->len == r.len) return QString::fromLatin1(key);
-  return QString::fromLatin1(r.name);
-}
-
 // One described value of the area: its line name and its place.
 struct TTextField {
   QString name;
@@ -73,7 +42,7 @@ const TTextLayout& Layout() {
     l.covered.assign(mem::AdjustmentImageSave.len, false);
     for (const TAreaBlock& b : AreaLayout()) {
       TTextLayout::Group g{b.title, {}};
-      const QString key = BlockKey(b.range);
+      const QString& key = b.key;
       for (const auto& [path, desc] : b.leaves) {
         const QString leaf = QString::fromStdString(path);
         const QString name = leaf.isEmpty() ? key : leaf.startsWith('[') ? key + leaf : key + '.' + leaf;
@@ -88,11 +57,9 @@ const TTextLayout& Layout() {
   return layout;
 }
 
-QString Hex(uint32_t v, int digits) { return QString::number(v, 16).toUpper().rightJustified(digits, QChar('0')); }
-
 QString HexBytes(ConstBytes b) {
   QStringList parts;
-  for (uint8_t v : b) parts << Hex(v, 2);
+  for (uint8_t v : b) parts << HexDigits(v, 2);
   return parts.join(' ');
 }
 
@@ -123,7 +90,7 @@ QString CharsText(ConstBytes b) {
     const QString ch = FromCp1251(QByteArray(1, char(c)));
     const bool plain = c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && ch.size() == 1 &&
                        ToCp1251(ch) == QByteArray(1, char(c));
-    s += plain ? ch : QStringLiteral("\\x") + Hex(c, 2);
+    s += plain ? ch : QStringLiteral("\\x") + HexDigits(c, 2);
   }
   return s + '"';
 }
@@ -141,7 +108,7 @@ QString ValueText(ConstBytes b, const TFieldDesc& d) {
       return std::isfinite(f) ? FloatText(f) : QStringLiteral("bytes ") + HexBytes(b);
     }
     case FieldType::Chars: return CharsText(b);
-    case FieldType::U32: return QStringLiteral("0x") + Hex(GetU32(b, 0), 8);
+    case FieldType::U32: return QStringLiteral("0x") + HexDigits(GetU32(b, 0), 8);
     default: {
       const int64_t v = IntegerOf(b, d);
       if (!RuleAccepts(d, double(v))) return QStringLiteral("bytes ") + HexBytes(b);
@@ -243,7 +210,7 @@ QString AreaToText(const TAdjustmentArea& area) {
   lines << kFirstLine;
   const uint32_t version = area.Version();
   lines << QStringLiteral("# Версия данных: %1%2")
-               .arg(Hex(version, 8),
+               .arg(HexDigits(version, 8),
                     version == kDataVersionCurrent ? QString() : QStringLiteral(" — старая раскладка, байты как хранятся"));
   lines << QStringLiteral("# Кран: ") + CharsText(area.Block(mem::CraneName));
   for (const TTextLayout::Group& g : Layout().groups) {
@@ -265,7 +232,7 @@ QString AreaToText(const TAdjustmentArea& area) {
       lines << QString() << QStringLiteral("# Байты без описания");
       heading = true;
     }
-    lines << QStringLiteral("@0x") + Hex(uint32_t(mem::AdjustmentImageSave.addr + i), 4) + QStringLiteral(" = ") +
+    lines << QStringLiteral("@0x") + HexDigits(uint32_t(mem::AdjustmentImageSave.addr + i), 4) + QStringLiteral(" = ") +
                  HexBytes(ConstBytes(area.bytes).subspan(i, end - i));
     i = end;
   }
@@ -353,8 +320,8 @@ bool AreaFromText(const QString& text, TAdjustmentArea& area, QList<TAreaTextErr
     size_t end = i;
     while (end < covered.size() && !covered[end] && !given[end]) ++end;
     errors.append({0, QStringLiteral("нет байтов @0x%1 .. @0x%2")
-                          .arg(Hex(uint32_t(mem::AdjustmentImageSave.addr + i), 4),
-                               Hex(uint32_t(mem::AdjustmentImageSave.addr + end - 1), 4))});
+                          .arg(HexDigits(uint32_t(mem::AdjustmentImageSave.addr + i), 4),
+                               HexDigits(uint32_t(mem::AdjustmentImageSave.addr + end - 1), 4))});
     i = end;
   }
   if (!errors.isEmpty()) return false;

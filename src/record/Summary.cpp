@@ -47,7 +47,6 @@ QString CraneTypeText(uint16_t flags) {
 
 namespace {
 
-QString Hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QChar('0')).toUpper(); }
 
 }  // namespace
 
@@ -62,7 +61,7 @@ QString AreaVersionText(const TAdjustmentArea& area, const TAreaSource& source) 
     layout = QStringLiteral("старая раскладка");
   else
     layout = QStringLiteral("неизвестная раскладка");
-  return QStringLiteral("%1 (%2)").arg(Hex(v, 8), layout);
+  return QStringLiteral("%1 (%2)").arg(HexDigits(v, 8), layout);
 }
 
 namespace {
@@ -129,7 +128,7 @@ QStringList AreaSummary(const TAdjustmentArea& area, const TAreaSource& source) 
   QStringList names;
   for (int b = 0; b < 16; ++b)
     if (f & (1u << b)) names << CraneFlagName(uint16_t(1u << b));
-  o << QStringLiteral("Флаги конфигурации: %1%2").arg(Hex(f, 4), names.isEmpty() ? QString() : " (" + names.join(", ") + ")");
+  o << QStringLiteral("Флаги конфигурации: %1%2").arg(HexDigits(f, 4), names.isEmpty() ? QString() : " (" + names.join(", ") + ")");
   o << QStringLiteral("Датчики усилия (давления): ") +
            ((f & CraneFlags::ForceInStay) ? QStringLiteral("Расположены в растяжке или г/цилиндре")
                                           : QStringLiteral("Расположены в грузовом канате"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calib/AdjustmentTable.h"
+#include "link/Encodings.h"
 #include "link/FileErrors.h"
 #include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
@@ -49,7 +50,7 @@ bool IsAcceptedFileVersion(uint32_t version) {
 }
 
 QString FileSignatureText(uint32_t version) {
-  const auto hex = [](uint32_t v) { return QStringLiteral("%1").arg(v, 8, 16, QChar('0')).toUpper(); };
+  const auto hex = [](uint32_t v) { return HexDigits(v, 8); };
   const QString digits = hex(version);
   QStringList bytes;
   for (int i = 0; i < 8; i += 2) bytes << digits.mid(i, 2);

@@ -1,5 +1,6 @@
 #include "session/Connection.h"
 
+#include "link/Encodings.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 
@@ -45,7 +46,7 @@ QString PortMenuCaption(const QString& portName) { return QStringLiteral("Отк
 
 QString ConnectedWindowCaption(uint32_t version) {
   return QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3.  Версия: ") +
-         QString("%1").arg(version, 8, 16, QChar('0')).toUpper();
+         HexDigits(version, 8);
 }
 
 QString DeniedPortsText(const QList<DeniedPort>& denied) {
