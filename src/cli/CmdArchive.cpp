@@ -1,9 +1,9 @@
 // archive cranes|visits|show|diff|export|sync: the service archive without an instrument. The archive
 // is the one --archive names (an SQLite file or a postgresql:// URL), the embedded file otherwise.
-#include <QSaveFile>
 
 #include "archive/ArchiveStore.h"
 #include "cli/Commands.h"
+#include "link/ImageFiles.h"
 #include "session/AdjustmentFile.h"
 #include "record/AdjustmentArea.h"
 #include "record/AreaDiff.h"
@@ -159,9 +159,8 @@ int RunExport(Context& ctx) {
   const QByteArray bytes = *store.SnapshotBytes(ctx.args[0]);
   // the file is replaced only when it was written whole, as a backup's
   const QString fileName = AdjustmentFileName(ctx.args[1]);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    ctx.err << kTextSaveError << "\n" << fileName << ": " << file.errorString() << "\n";
+  if (!SaveBytesToFile(fileName, bytes)) {
+    ctx.err << kTextSaveError << "\n" << LastImageFileError() << "\n";
     return kExitFailed;
   }
   ctx.out << fileName << "\n";

@@ -1,8 +1,8 @@
 // export, import: the adjustment as a text that names every value and turns back into the same bytes.
 #include <QFile>
-#include <QSaveFile>
 
 #include "cli/Commands.h"
+#include "link/ImageFiles.h"
 #include "record/AdjustmentArea.h"
 #include "record/AreaText.h"
 #include "session/Connection.h"
@@ -31,13 +31,11 @@ bool LoadStored(Context& ctx, const QString& file, TAdjustmentArea& area) {
   return true;
 }
 
+// Replaced only when written whole, as a backup is.
 bool WriteAll(Context& ctx, const QString& file, const QByteArray& bytes) {
-  QSaveFile f(file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    ctx.err << QStringLiteral("Ошибка записи файла %1").arg(file) << "\n";
-    return false;
-  }
-  return true;
+  if (SaveBytesToFile(file, bytes)) return true;
+  ctx.err << LastImageFileError() << "\n";
+  return false;
 }
 
 int RunExport(Context& ctx) {

@@ -162,6 +162,19 @@ class ImageFileWriter {
 
 QString LastImageFileError() { return g_lastError; }
 
+bool SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
+  g_lastError.clear();
+  ImageFileWriter file;
+  const bool ok = file.Open(fileName) &&
+                  file.Write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) &&
+                  file.Commit();
+  if (!ok) {
+    g_lastError = file.Error();
+    file.Cancel();
+  }
+  return ok;
+}
+
 bool DumpMemoryToFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress) {
   g_lastError.clear();
   if (len == 0) return false;

@@ -27,6 +27,9 @@ struct HeldByte {
 };
 bool RestoreMemoryFromFile(uint32_t addr, const QString& fileName, uint32_t len, IProgress* progress,
                            HeldByte* held = nullptr);
+// Bytes the program made (a text, an adjustment from a text or from the archive) into a file by the
+// same rule: the target replaced only when every byte is written and synced, "-" the standard output.
+bool SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 QString LastImageFileError();  // the file error of the last failure, naming the file, in Russian; empty when none
 
 }  // namespace erm

@@ -31,6 +31,7 @@
 #include "config/forms/SensConfig.h"
 #include "config/forms/Tarvik2.h"
 #include "link/FileErrors.h"
+#include "link/ImageFiles.h"
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
@@ -478,15 +479,11 @@ void TMaxVes_Form::NImportTextClick() {
   }
   QTemporaryDir dir;
   const QString file = dir.filePath(QFileInfo(text).completeBaseName() + QStringLiteral(".fjp"));
-  QFile out(file);
-  const auto size = qint64(area.bytes.size());
-  if (!dir.isValid() || !out.open(QIODevice::WriteOnly) ||
-      out.write(reinterpret_cast<const char*>(area.bytes.data()), size) != size || !out.flush()) {
-    prompts_.Message(AppCaption(), QStringLiteral("Ошибка записи файла %1: %2").arg(file, out.errorString()),
-                     PromptIcon::Error);
+  const QByteArray bytes(reinterpret_cast<const char*>(area.bytes.data()), qsizetype(area.bytes.size()));
+  if (!SaveBytesToFile(file, bytes)) {
+    prompts_.Message(AppCaption(), LastImageFileError(), PromptIcon::Error);
     return;
   }
-  out.close();
   RestoreFromFile(file, text);
 }
 

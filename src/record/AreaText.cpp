@@ -1,7 +1,7 @@
 #include "record/AreaText.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
 
 #include <QHash>
 #include <charconv>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "link/Encodings.h"
+#include "link/FileErrors.h"
+#include "link/ImageFiles.h"
 #include "record/AreaDiff.h"
 
 namespace erm {
@@ -330,19 +332,16 @@ bool AreaFromText(const QString& text, TAdjustmentArea& area, QList<TAreaTextErr
 }
 
 bool SaveAreaTextFile(const QString& file, const TAdjustmentArea& area, QString& message) {
-  QSaveFile f(file);
-  const QByteArray bytes = AreaToText(area).toUtf8();
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    message = QStringLiteral("Ошибка записи файла %1: %2").arg(file, f.errorString());
-    return false;
-  }
-  return true;
+  if (SaveBytesToFile(file, AreaToText(area).toUtf8())) return true;
+  message = LastImageFileError();
+  return false;
 }
 
 bool LoadAreaTextFile(const QString& file, TAdjustmentArea& area, QString& message) {
   QFile f(file);
+  errno = 0;
   if (!f.open(QIODevice::ReadOnly)) {
-    message = QStringLiteral("Ошибка чтения файла %1: %2").arg(file, f.errorString());
+    message = FileErrorMessage(FileAction::Open, file, FileErrorReason(errno, f.errorString()));
     return false;
   }
   QList<TAreaTextError> errors;
