@@ -15,6 +15,8 @@
 
 #include "../calib/CalibFormTest.h"
 #include "charts/forms/LoadChartEditor.h"
+#include "record/AdjustmentArea.h"
+#include "record/AreaText.h"
 #include "link/Port.h"
 #include "session/AdjustmentFile.h"
 
@@ -179,6 +181,26 @@ const Command kCommands[] = {
     {"ProtocolPrint", false, 0x7400,
      [](LinkLoss& t) { ASSERT_TRUE(t.ChooseMenu(t.form->N3, t.form->NProtocolPrint)); },
      {"Нет связи с прибором!"}, 0},
+    {"TextExport", false, 0x7400,
+     [](LinkLoss& t) {
+       t.watching.paths << t.dir.filePath("crane.txt");
+       ASSERT_TRUE(t.ChooseMenu(t.form->N3, t.form->NExportText));
+     },
+     {"Нет связи с прибором!"}, 0},
+    {"TextImport", true, 0x7400,
+     [](LinkLoss& t) {
+       // the text of this instrument's adjustment as it is
+       TAdjustmentArea area;
+       const QByteArray now = t.vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
+       std::copy(now.begin(), now.end(), area.bytes.begin());
+       t.watching.paths << t.File("crane.txt", AreaToText(area).toUtf8());
+       t.watching.answers << true;
+       ASSERT_TRUE(t.ChooseMenu(t.form->N3, t.form->NImportText));
+     },
+     {QStringLiteral("Существующая юстировка будет заменена! Продолжить?"),
+      QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\n"
+                     "Юстировка в приборе загружена не полностью: у прибора нет действующего режима, пока "
+                     "загрузка юстировки не будет выполнена успешно.")}, 1},
     {"LoggerSave", false, mem::LoggerImage.addr + 0x4000,
      [](LinkLoss& t) {
        t.watching.paths << t.dir.filePath("logger");
