@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include "session/Settings.h"
+
 namespace erm {
 
 namespace {
@@ -162,9 +164,11 @@ bool ParseArchiveLocation(const QString& text, TArchiveLocation& location, QStri
 }
 
 QString DefaultArchiveFile() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  // One file for the window program and ermctl: each calls itself differently (the window program by
+  // its Russian title), so the folder is named as the settings are, inside the user's data folder.
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
-  return QDir(dir).filePath(QStringLiteral("archive.sqlite"));
+  return QDir(dir).filePath(kSettingsOrganisation + QChar('/') + kSettingsApplication + QStringLiteral("/archive.sqlite"));
 }
 
 // ---- identities and texts ------------------------------------------------------------------------

@@ -37,7 +37,8 @@ struct TArchiveLocation {
 // FILE or a postgresql:// / postgres:// URL. False with a message for a URL that cannot be used
 // (one that carries a password, an unknown form).
 bool ParseArchiveLocation(const QString& text, TArchiveLocation& location, QString& error);
-// The embedded archive: archive.sqlite in the user's data folder of the program.
+// The embedded archive: archive.sqlite in the program's data folder (~/.local/share/erm-service/erm-service/
+// on Linux), the same for the window program and ermctl.
 QString DefaultArchiveFile();
 
 // What identifies a crane: the logger identification's registration number and factory numbers;
