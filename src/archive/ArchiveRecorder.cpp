@@ -42,6 +42,12 @@ QString IdentityText(const uint8_t* item) {
   return blank ? QString() : TextFromChars(ConstBytes(item, kIdentityItemSize)).trimmed();
 }
 
+// The crane as the adjustment area names it: its name and data version.
+TCraneIdentity CraneByName(const std::array<uint8_t, mem::AdjustmentImageSave.len>& area) {
+  return {{}, {}, {}, TextFromChars(ConstBytes(area).subspan(mem::CraneName.addr - mem::AdjustmentImageSave.addr, mem::CraneName.len)),
+          GetU32(area, 0)};
+}
+
 }  // namespace
 
 QString WrittenFieldNames(uint32_t addr, uint32_t len) {
@@ -372,9 +378,10 @@ void TArchiveRecorder::ReadAsFound() {
     for (int i = 0; ok && i < 3; ++i)
       ok = ReadMemory(mem::LoggerIdentity.addr + uint32_t(rows[i]) * kIdentityItemSize, items[i].data(), kIdentityItemSize);
     if (ok) {
-      TCraneIdentity c{IdentityText(items[0].data()), IdentityText(items[1].data()), IdentityText(items[2].data()),
-                       TextFromChars(ConstBytes(area).subspan(mem::CraneName.addr - mem::AdjustmentImageSave.addr, mem::CraneName.len)),
-                       GetU32(area, 0)};
+      TCraneIdentity c = CraneByName(area);
+      c.registration = IdentityText(items[0].data());
+      c.craneFactory = IdentityText(items[1].data());
+      c.limiterFactory = IdentityText(items[2].data());
       if (c.Identified()) identity_ = c;
     }
   }
@@ -383,9 +390,7 @@ void TArchiveRecorder::ReadAsFound() {
   area_ = area;
   areaKnown_ = true;
   // the crane is known before the snapshot makes its entry
-  const TCraneIdentity byName{{}, {}, {},
-                              TextFromChars(ConstBytes(area).subspan(mem::CraneName.addr - mem::AdjustmentImageSave.addr, mem::CraneName.len)),
-                              GetU32(area, 0)};
+  const TCraneIdentity byName = CraneByName(area);
   const std::optional<TCraneIdentity> identity = identity_;
   QMetaObject::invokeMethod(writer_, [w = writer_, identity, byName] {
     w->SetByName(byName);
@@ -435,6 +440,10 @@ void TArchiveRecorder::AfterRead(const TMemoryOperation& op) {
   if (runStart_ == mem::AdjustmentImageSave.addr && uint32_t(run_.size()) == mem::AdjustmentImageSave.len) {
     std::copy(run_.begin(), run_.end(), area_.begin());
     areaKnown_ = true;
+    // a backup reads the area without the session's image: the crane is named by what it read,
+    // or every unidentified crane so visited would be one entry without a name
+    const TCraneIdentity byName = CraneByName(area_);
+    QMetaObject::invokeMethod(writer_, [w = writer_, byName] { w->SetByName(byName); }, Qt::QueuedConnection);
     Snapshot(QStringLiteral("копия юстировки"), runStart_, reinterpret_cast<const uint8_t*>(run_.constData()), uint32_t(run_.size()));
     run_.clear();
   } else if (runStart_ == mem::LoggerImage.addr && uint32_t(run_.size()) == mem::LoggerImage.len) {

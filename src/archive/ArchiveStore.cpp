@@ -146,7 +146,8 @@ bool ParseArchiveLocation(const QString& text, TArchiveLocation& location, QStri
     const int eq = pair.indexOf(QChar('='));
     const QString key = eq < 0 ? pair : pair.left(eq);
     const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
-    if (key == QStringLiteral("password")) {
+    // sslpassword unlocks the client key: as much a secret as the password, and shown as the URL is
+    if (key == QStringLiteral("password") || key == QStringLiteral("sslpassword")) {
       error = refusedPassword;
       return false;
     }

@@ -1,6 +1,10 @@
 // archive cranes|visits|show|diff|export|sync: the service archive without an instrument. The archive
-// is the one --archive names (an SQLite file or a postgresql:// URL), the embedded file otherwise.
+// is the one --archive names (an SQLite file or a postgresql:// URL), else the one the settings name,
+// else the embedded file.
 
+#include <QFileInfo>
+
+#include "archive/ArchiveSettings.h"
 #include "archive/ArchiveStore.h"
 #include "cli/Commands.h"
 #include "link/ImageFiles.h"
@@ -25,7 +29,7 @@ bool OpenArchive(Context& ctx, TArchiveStore& store, const QString& text) {
   return true;
 }
 
-QString ArchiveText(const Context& ctx) { return ctx.archive.isEmpty() ? DefaultArchiveFile() : ctx.archive; }
+QString ArchiveText(const Context& ctx) { return ctx.archive.isEmpty() ? ConfiguredArchive() : ctx.archive; }
 
 QString CraneLine(const TCraneRow& c) {
   return QStringLiteral("%1  %2  %3  %4  %5%6")
@@ -169,9 +173,15 @@ int RunExport(Context& ctx) {
 
 int RunSync(Context& ctx) {
   if (!ctx.args.isEmpty()) return UsageError(ctx, "archive sync: лишние аргументы");
-  if (ctx.archive.isEmpty()) return UsageError(ctx, "archive sync: укажите --archive postgresql://… (куда отправить)");
+  // the visits wait in the embedded file; they go to --archive, else to the archive the settings name
+  const QString target = ArchiveText(ctx);
+  TArchiveLocation where;
+  QString parseError;
+  if (ParseArchiveLocation(target, where, parseError) && where.kind == TArchiveLocation::Kind::SQLite &&
+      QFileInfo(where.file).absoluteFilePath() == QFileInfo(DefaultArchiveFile()).absoluteFilePath())
+    return UsageError(ctx, "archive sync: укажите --archive postgresql://… (куда отправить)");
   TArchiveStore local, remote;
-  if (!OpenArchive(ctx, local, DefaultArchiveFile()) || !OpenArchive(ctx, remote, ctx.archive)) return kExitFailed;
+  if (!OpenArchive(ctx, local, DefaultArchiveFile()) || !OpenArchive(ctx, remote, target)) return kExitFailed;
   QString error;
   const int sent = SyncArchive(local, remote, error);
   if (sent < 0) {

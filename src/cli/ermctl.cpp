@@ -22,6 +22,7 @@
 #endif
 
 #include "archive/ArchiveRecorder.h"
+#include "archive/ArchiveSettings.h"
 #include "cli/Commands.h"
 #include "link/Discovery.h"
 #include "link/Encodings.h"
@@ -49,7 +50,9 @@ static void PrintUsage(QTextStream& s) {
       << c.usage << "\n      " << c.summary << "\n";
   }
   s << "  ermctl [--port PATH] [--archive FILE|URL] КОМАНДА ...\n"
-    << "      с --archive каждая команда, связавшаяся с прибором, записывается в архив обслуживания как посещение\n"
+    << "      каждая команда, связавшаяся с прибором, записывается в архив обслуживания как посещение: в архив\n"
+    << "      --archive, без него в архив из настроек (" << erm::kArchiveLocationKey << ") или во встроенный файл\n"
+    << "      " << erm::DefaultArchiveFile() << "\n"
     << "  ermctl --help | -h\n      эта справка\n"
     << "  ermctl --version\n      версия программы\n\n"
     << "С --port опрашивается только этот порт; без него прибор ищется на всех последовательных портах.\n"
@@ -241,19 +244,29 @@ int main(int argc, char** argv) {
   for (const Command& c : AllCommands()) {
     if (name == c.name) {
       ctx.args = args;
-      // a command that talks to an instrument is a visit of the archive --archive names
+      // a command that talks to an instrument is a visit: of the archive --archive names, else of
+      // the one the settings name (the embedded file by default)
       std::unique_ptr<erm::TArchiveRecorder> recorder;
-      if (c.port != PortUse::None && !ctx.archive.isEmpty()) {
+      if (c.port != PortUse::None) {
         erm::TArchiveLocation primary, local;
         QString error;
-        if (!erm::ParseArchiveLocation(ctx.archive, primary, error)) return UsageError(ctx, "--archive: " + error);
-        erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
-        recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);
-        recorder->SetOrigin("ermctl " + name);
-        QObject::connect(recorder.get(), &erm::TArchiveRecorder::Failed, [&err](const QString& text) {
-          err << text << "\n";
+        if (!ctx.archive.isEmpty() && !erm::ParseArchiveLocation(ctx.archive, primary, error))
+          return UsageError(ctx, "--archive: " + error);
+        if (ctx.archive.isEmpty() && !erm::ParseArchiveLocation(erm::ConfiguredArchive(), primary, error)) {
+          // a bad setting costs the visit, never the command
+          err << "Архив: " << error << "\n";
           err.flush();
-        });
+        } else {
+          erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
+          recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);
+          recorder->SetEngineer(erm::ConfiguredEngineer());
+          recorder->SetOrigin("ermctl " + name);
+          QObject::connect(recorder.get(), &erm::TArchiveRecorder::Failed, [&err](const QString& text) {
+            // one line, whatever the database said
+            err << text.simplified() << "\n";
+            err.flush();
+          });
+        }
       }
       const int rc = c.run(ctx);
       if (recorder) {

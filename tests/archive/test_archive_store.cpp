@@ -251,6 +251,7 @@ TEST(ArchiveLocation, UrlsGiveLibpqTheirPartsAndNeverAPassword) {
       {"postgresql:///?service=company", true, TArchiveLocation::Kind::PostgreSQL, "", "", "", -1, "service='company'"},
       {"postgresql://svc:secret@db/erm", false, {}, "", "", "", -1, "Пароль в адресе архива не принимается"},
       {"postgresql://db/erm?password=secret", false, {}, "", "", "", -1, "Пароль в адресе архива не принимается"},
+      {"postgresql://db/erm?sslmode=verify-full&sslpassword=secret", false, {}, "", "", "", -1, "Пароль в адресе архива не принимается"},
       {"postgresql://db/erm?sslmode=a'b", true, TArchiveLocation::Kind::PostgreSQL, "db", "erm", "", -1, "sslmode='a\\'b'"},
       {"postgresql://db/erm?x;y=1", false, {}, "", "", "", -1, "Неверный параметр в адресе архива: x;y"},
       {"postgresql://db:port/erm", false, {}, "", "", "", -1, "Неверный порт в адресе архива: port"},

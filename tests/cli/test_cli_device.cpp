@@ -52,9 +52,11 @@ CliResult RunErmctlOnTerminal(const QStringList& args, const QByteArray& typed) 
     return r;
   }
   if (::write(master, typed.constData(), size_t(typed.size())) != typed.size()) r.err = "write failed";
+  const CliHome home;
   QProcess p;
   p.setProgram(ERMCTL_PATH);
   p.setArguments(args);
+  p.setProcessEnvironment(home.env);
   p.setStandardInputFile(QString::fromLocal8Bit(name));
   p.start();
   if (!p.waitForFinished(20000)) p.kill();
@@ -264,8 +266,9 @@ TEST_F(CliDevice, RestoreCutByALostLinkSaysWhatTheInstrumentHolds) {
        "Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена не полностью: у "
        "прибора нет действующего режима, пока загрузка юстировки не будет выполнена успешно.\n",
        0},
-      // the connection reads TCraneConfig once before the restore, the re-reading once after it
-      {erm::vi::FrameKind::Read, mem::CraneConfig.addr, 1,
+      // TCraneConfig is read by the connection, by the archive's read of the area as found before
+      // the first write, and by the re-reading after the restore: the third read is cut
+      {erm::vi::FrameKind::Read, mem::CraneConfig.addr, 2,
        "Юстировка загружена в прибор полностью, но связь с прибором прервана при повторном чтении его "
        "данных.\nНет связи с прибором!\n",
        file[countAt]},
