@@ -113,6 +113,8 @@ class TArchiveStore {
   bool IsOpen() const;
   const TArchiveLocation& Location() const { return location_; }
   const QString& LastError() const { return error_; }
+  // Forgets the last failure, so that a reader can tell whether its next query failed.
+  void ClearError() { error_.clear(); }
   int SchemaVersion();
 
   // The crane's entry, made when it has none; empty on failure. Two programs at once find one entry.

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "archive/forms/Archive_.h"
 #include "calib/forms/AzimutJust.h"
 #include "calib/forms/DlinaJust1.h"
 #include "calib/forms/DlinaJust2.h"
@@ -26,7 +27,7 @@ namespace erm {
 // Order of creation (the windows of the other parts join here in theirs): simulator, logger
 // identification, logger report, power-line protection, crane configuration, azimuth, platform tilt,
 // outreach and load, sensor configuration, about box, railway crane, load weight indication, the two
-// boom length dialogs, wind.
+// boom length dialogs, wind, the service archive.
 void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   // The simulator has its own taskbar button, so no parent; it goes when the main window goes.
@@ -51,6 +52,15 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   main.RegisterForm(new TDlinaJust1_Form(session, Prompts(), &main));
   main.RegisterForm(new TDlinaJust2_Form(session, Prompts(), &main));
   main.RegisterForm(new TJustWind_Form(session, Prompts(), &main));
+  // The archive's window loads a snapshot into the instrument as "Загрузить юстировку из файла в
+  // прибор" loads a file, with the same checks and question.
+  auto* archive = new TArchive_Form(session, Prompts(), &main);
+  archive->SetRestoreHandler([&main](const QString& file, const QString& shownName) {
+    main.CloseOtherForms();
+    main.RestoreFromFile(file, shownName);
+  });
+  main.RegisterForm(archive);
+  main.KeepOpenWithoutInstrument(archive);
 }
 
 }  // namespace erm

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include "archive/forms/Archive_.h"
 #include "calib/LengthMethod.h"
 #include "calib/forms/AzimutJust.h"
 #include "calib/forms/DlinaJust1.h"
@@ -108,6 +109,10 @@ void TMaxVes_Form::LoadPicture() { Image1->SetPicture(QImage(QStringLiteral(":/m
 
 void TMaxVes_Form::RegisterForm(QWidget* form) {
   if (form && form != this && !forms_.contains(form)) forms_.append(form);
+}
+
+void TMaxVes_Form::KeepOpenWithoutInstrument(QWidget* form) {
+  if (form && !keptOpen_.contains(form)) keptOpen_.append(form);
 }
 
 void TMaxVes_Form::SetVirtualPort(const QString& port) {
@@ -266,7 +271,7 @@ void TMaxVes_Form::RefreshMenus() {
 
 void TMaxVes_Form::CloseOtherForms() {
   for (const QPointer<QWidget>& w : forms_)
-    if (w && w->isVisible()) w->close();
+    if (w && w->isVisible() && (closing_ || !keptOpen_.contains(w))) w->close();
 }
 
 void TMaxVes_Form::RemovePicture() {
@@ -526,6 +531,7 @@ void TMaxVes_Form::N8Click() {
   dialog->ShowForRecord(ChartEditor().RecordForOutreachDialog());
 }
 void TMaxVes_Form::N13Click() { ShowOrRaise(FindForm<TAzimutJust_Form>()); }
+void TMaxVes_Form::NArchiveClick() { ShowOrRaise(FindForm<TArchive_Form>()); }
 void TMaxVes_Form::N11Click() {
   auto* simulator = FindForm<TKranSimuljtor_Form>();
   // beside the window, whose chart and state grid follow the simulated crane

@@ -66,6 +66,9 @@ class TMaxVes_Form : public QMainWindow {
   // ---- set by the start-up ----
   // Windows of the program in the order they were created; CloseOtherForms closes them in this order.
   void RegisterForm(QWidget* form);
+  // A registered window that shows no instrument values (the archive): a lost link or a restore
+  // leaves it open; only the program's end closes it.
+  void KeepOpenWithoutInstrument(QWidget* form);
   // The registered windows in their order of creation.
   QList<QWidget*> Forms() const {
     QList<QWidget*> out;
@@ -142,6 +145,7 @@ class TMaxVes_Form : public QMainWindow {
   void N30Click();             // "Загрузить данные регистратора из файла" (hidden)
   // "Сервис"
   void N11Click();             // "Имитатор крана"
+  void NArchiveClick();        // "Архив обслуживания…"
   void N23Click();             // "О программе"
   void N24Click();             // "Помощь"
   void SpeedButton1Click();    // the "ЗАКРЫТЬ" button: closes the program
@@ -212,6 +216,7 @@ class TMaxVes_Form : public QMainWindow {
   QAction* N30 = nullptr;
   QMenu* N10 = nullptr;
   QAction* N11 = nullptr;
+  QAction* NArchive = nullptr;  // "Сервис": the service archive's window
   QAction* N22 = nullptr;
   QAction* N23 = nullptr;
   QAction* N24 = nullptr;
@@ -249,6 +254,7 @@ class TMaxVes_Form : public QMainWindow {
   TSession session_;
   ProgressBarSink progress_;
   QList<QPointer<QWidget>> forms_;
+  QList<QPointer<QWidget>> keptOpen_;
   QString commandLinePort_;
   QString virtualPort_;
   bool firstShowDone_ = false;

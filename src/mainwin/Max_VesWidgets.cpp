@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "archive/forms/Archive_.h"
 #include "charts/forms/LoadChartEditor.h"
 #include "charts/forms/LoadChartPlot.h"
 #include "mainwin/Max_Ves.h"
@@ -181,6 +182,8 @@ void TMaxVes_Form::BuildMenus() {
   N10 = AddMenu("N10", QStringLiteral("  Сервис"));
   N11 = AddItem(N10, "N11", QStringLiteral("Имитатор крана"), &H::N11Click);
   N11->setEnabled(false);
+  // the archive is read with and without an instrument
+  NArchive = AddItem(N10, "NArchive", kArchiveMenuCaption, &H::NArchiveClick);
   N22 = AddItem(N10, "N22", QStringLiteral("Юст. точки в метрах"), nullptr);
   N22->setCheckable(true);  // toggles itself; nothing else happens
   N22->setEnabled(false);

@@ -30,7 +30,10 @@ QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& promp
         return nullptr;
     }
   }
-  const TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  return OpenProtocolDocumentPreview(AdjustmentProtocolOf(area, source, QDateTime::currentDateTime()), parent);
+}
+
+QPrintPreviewDialog* OpenProtocolDocumentPreview(const TProtocolDocument& doc, QWidget* parent) {
   // the printer lives as long as the dialog's connection that paints on it
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(doc.title + " - " + doc.craneName);

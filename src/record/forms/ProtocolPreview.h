@@ -12,6 +12,7 @@ namespace erm {
 class IProgress;
 class IPrompts;
 class TSession;
+struct TProtocolDocument;
 
 inline const QString kProtocolPrintCaption = QStringLiteral("Печать протокола юстировки…");
 
@@ -19,5 +20,7 @@ inline const QString kProtocolPrintCaption = QStringLiteral("Печать про
 // telling the engineer why not (the link lost, an instrument of another layout).
 QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& prompts, IProgress* progress,
                                               QWidget* parent);
+// The preview of a protocol made elsewhere (an archive's snapshot), opened the same way.
+QPrintPreviewDialog* OpenProtocolDocumentPreview(const TProtocolDocument& doc, QWidget* parent);
 
 }  // namespace erm
