@@ -276,12 +276,23 @@ bool TArchive_Form::OpenArchive() {
   TArchiveLocation location;
   QString error;
   openFailure_.clear();
-  if (ParseArchiveLocation(places.primary, location, error) && store_->Open(location)) return true;
+  store_->Close();
+  // Reading creates nothing: an archive file that is not there yet has no visits to show.
+  const auto missing = [](const TArchiveLocation& l) {
+    return l.kind == TArchiveLocation::Kind::SQLite && !QFileInfo::exists(l.file);
+  };
+  const bool parsed = ParseArchiveLocation(places.primary, location, error);
+  if (parsed && missing(location)) {
+    openFailure_ = QStringLiteral("В архиве нет записей: файл %1 ещё не создан.").arg(location.file);
+    ShowFailure(openFailure_);
+    return false;
+  }
+  if (parsed && store_->Open(location)) return true;
   const QString why = error.isEmpty() ? store_->LastError() : error;
   // In the field the company database is out of reach: the local file keeps the visits meanwhile.
   TArchiveLocation local;
   if (!places.local.isEmpty() && places.local != places.primary && ParseArchiveLocation(places.local, local, error) &&
-      store_->Open(local)) {
+      !missing(local) && store_->Open(local)) {
     ShowFailure(QStringLiteral("%1. Показан местный архив %2: посещения, ещё не отправленные в него.").arg(why, local.Display()));
     return true;
   }
@@ -453,6 +464,7 @@ void TArchive_Form::ShowChosenSnapshot() {
     ShowView(chosen.size() == 2 ? QStringLiteral("Выбраны два снимка: «Сравнить» покажет их различия.") : QString(), {});
     return;
   }
+  if (!store_->IsOpen()) return;  // the text shown stays until the archive is back
   const std::optional<QByteArray> bytes = store_->SnapshotBytes(chosen.first().id);
   if (!bytes) {
     QueryOk();
