@@ -42,6 +42,7 @@ QString CraneLine(const TCraneRow& c) {
 int RunCranes(Context& ctx) {
   QString search;
   if (ctx.args.size() == 2 && ctx.args[0] == QStringLiteral("--search")) search = ctx.args[1];
+  else if (ctx.args == QStringList{QStringLiteral("--search")}) return UsageError(ctx, "archive cranes: --search: не указан текст");
   else if (!ctx.args.isEmpty()) return UsageError(ctx, "archive cranes: лишние аргументы");
   TArchiveStore store;
   if (!OpenArchive(ctx, store, ArchiveText(ctx))) return kExitFailed;
@@ -157,9 +158,8 @@ int RunExport(Context& ctx) {
   if (ctx.args.size() != 2 || ctx.args[1].isEmpty()) return UsageError(ctx, "archive export: нужны SNAPSHOT и FILE.fjp");
   TArchiveStore store;
   if (!OpenArchive(ctx, store, ArchiveText(ctx))) return kExitFailed;
-  const std::optional<TSnapshotRow> s = store.Snapshot(ctx.args[0]);
   TAdjustmentArea area;
-  if (!s || !SnapshotArea(ctx, store, ctx.args[0], area)) return kExitFailed;
+  if (!SnapshotArea(ctx, store, ctx.args[0], area)) return kExitFailed;
   const QByteArray bytes = *store.SnapshotBytes(ctx.args[0]);
   // the file is replaced only when it was written whole, as a backup's
   const QString fileName = AdjustmentFileName(ctx.args[1]);

@@ -181,6 +181,251 @@ TEST_P(CliArchiveTest, CraneNameWithQuotesAndSemicolonsIsKeptAsItIs) {
   EXPECT_EQ(snaps[0].kind, QStringLiteral("копия юстировки"));
 }
 
+// ---- the archive commands ---------------------------------------------------------------------------
+
+// An archive as a company's would hold it after two visits, written by the store itself with fixed
+// times: a known crane visited once (its area as found and after, a logger snapshot, a write made and
+// one cut), a second crane of the same name, and an unidentified one whose visit was never sent.
+class CliArchiveCommands : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    home_.env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    if (GetParam() == Backend::PostgreSQL) {
+      PrivatePostgres& pg = PrivatePostgres::Instance();
+      ASSERT_TRUE(pg.Running()) << pg.Error().toStdString();
+      home_.env.insert(QStringLiteral("PGPASSFILE"), qEnvironmentVariable("PGPASSFILE"));
+    }
+    url_ = fixture_.NewUrl();
+    ASSERT_FALSE(url_.isEmpty());
+    TArchiveStore store;
+    ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
+    known_ = store.EnsureCrane({QStringLiteral("А-4711"), QStringLiteral("1234-2019"), QStringLiteral("77-2020"),
+                                QStringLiteral("КС-45717"), 0x55AA0405});
+    twin_ = store.EnsureCrane({QStringLiteral("Б-7"), {}, {}, QStringLiteral("КС-45717"), 0x55AA0405});
+    hostile_ = store.EnsureCrane({{}, {}, {}, kHostileName, 0x55AA0405});
+    TVisitRow v{{}, known_, kT0, kT0.addSecs(1800), QStringLiteral("Иванов"), QStringLiteral("/dev/ttyACM0"), 0x55AA0405, 0x1234, true};
+    ASSERT_TRUE(store.AddVisit(v));
+    visit_ = v.id;
+    asFound_ = vi::VirtualInstrument().Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
+    after_ = asFound_;
+    after_.replace(int(mem::CraneName.addr - mem::AdjustmentImageSave.addr), 7, QByteArray("KS-NEW\0", 7));
+    asFoundId_ = store.AddSnapshot(visit_, QStringLiteral("как найдено"), 0x7000, asFound_, kT0.addSecs(5));
+    afterId_ = store.AddSnapshot(visit_, QStringLiteral("после посещения"), 0x7000, after_, kT0.addSecs(1790));
+    loggerId_ = store.AddSnapshot(visit_, QStringLiteral("регистратор"), mem::LoggerImage.addr, QByteArray(64, 'L'), kT0.addSecs(900));
+    TJournalRow written{{}, visit_, 1, kT0.addSecs(60), mem::CraneName.addr, 7, asFound_.mid(0xE15, 7), QByteArray("KS-NEW\0", 7),
+                        QStringLiteral("Наименование крана"), QStringLiteral("ermctl restore"), true, {}};
+    TJournalRow cut{{}, visit_, 2, kT0.addSecs(120), 0x7000, 3904, {}, QByteArray(3904, '\x11'),
+                    QStringLiteral("TAdjustmentTable"), QStringLiteral("ermctl restore"), false, QStringLiteral("link lost")};
+    ASSERT_TRUE(store.AddJournal(written) && store.AddJournal(cut)) << store.LastError().toStdString();
+    TVisitRow unsent{{}, hostile_, kT0.addDays(1), {}, QStringLiteral("Петров"), QStringLiteral("/dev/pts/3"), 0x55AA0405, {}, false};
+    ASSERT_TRUE(store.AddVisit(unsent));
+    unsent_ = unsent.id;
+  }
+  CliResult Run(const QStringList& args) { return RunErmctl(QStringList{"--archive", url_, "archive"} + args, home_); }
+  QString Hash(const QByteArray& b) const { return ContentHash(b).left(16); }
+
+  ArchiveFixture fixture_{GetParam()};
+  CliHome home_;
+  QString url_;
+  QString known_, twin_, hostile_, visit_, unsent_, asFoundId_, afterId_, loggerId_;
+  QByteArray asFound_, after_;
+};
+
+TEST_P(CliArchiveCommands, CranesAreListedAndSearchedLiterally) {
+  const QString known = known_ + QStringLiteral("  А-4711  1234-2019  77-2020  КС-45717\n");
+  const QString twin = twin_ + QStringLiteral("  Б-7  -  -  КС-45717\n");
+  const QString hostile = hostile_ + QStringLiteral("  -  -  -  ") + kHostileName + QStringLiteral("  (не опознан)\n");
+  struct Case {
+    QStringList args;
+    QString out;
+  } cases[] = {
+      {{"cranes"}, hostile + known + twin},
+      {{"cranes", "--search", "а-47"}, known},  // any case, Cyrillic too
+      {{"cranes", "--search", "77-2020"}, known},
+      {{"cranes", "--search", "кс-45717"}, known + twin},
+      {{"cranes", "--search", "drop table"}, hostile},
+      {{"cranes", "--search", "%"}, {}},  // a wildcard is a character like any other
+      {{"cranes", "--search", "_"}, {}},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  }
+}
+
+TEST_P(CliArchiveCommands, VisitsOfACraneByItsIdRegistrationOrName) {
+  const QString known = visit_ + QStringLiteral("  01.01.2027 08:00:00 - 01.01.2027 08:30:00  Иванов  /dev/ttyACM0  55AA0405\n");
+  const QString unsent = unsent_ + QStringLiteral("  02.01.2027 08:00:00 - -  Петров  /dev/pts/3  55AA0405  (не отправлено)\n");
+  struct Case {
+    QString crane;
+    int exitCode;
+    QString out, err;
+  } cases[] = {
+      {known_, 0, known, {}},
+      {QStringLiteral("а-4711"), 0, known, {}},
+      {kHostileName, 0, unsent, {}},
+      {twin_, 0, {}, {}},  // a crane without visits
+      {QStringLiteral("Б-8"), 1, {}, QStringLiteral("Кран не найден в архиве: Б-8\n")},
+      {QStringLiteral("КС-45717"), 1, {},
+       QStringLiteral("В архиве несколько кранов КС-45717; укажите id:\n%1  А-4711  1234-2019  77-2020  КС-45717\n"
+                      "%2  Б-7  -  -  КС-45717\n").arg(known_, twin_)},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Run({"visits", c.crane});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.crane.toStdString();
+    EXPECT_EQ(r.out, c.out) << c.crane.toStdString();
+    EXPECT_EQ(r.err, c.err) << c.crane.toStdString();
+  }
+}
+
+TEST_P(CliArchiveCommands, ShowSaysACraneAVisitWithItsSnapshotsAndJournalOrASnapshot) {
+  const QString visitLine = visit_ + QStringLiteral("  01.01.2027 08:00:00 - 01.01.2027 08:30:00  Иванов  /dev/ttyACM0  55AA0405");
+  const QString craneLine = known_ + QStringLiteral("  А-4711  1234-2019  77-2020  КС-45717");
+  CliResult r = Run({"show", visit_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            (visitLine + "\nКран: " + craneLine + "\nСнимки:\n" +
+             QStringLiteral("  %1  01.01.2027 08:00:05  как найдено  0x7000 4095 байт  %2\n").arg(asFoundId_, Hash(asFound_)) +
+             QStringLiteral("  %1  01.01.2027 08:15:00  регистратор  0x%2 64 байт  %3\n")
+                 .arg(loggerId_, QString::number(mem::LoggerImage.addr, 16).toUpper(), Hash(QByteArray(64, 'L'))) +
+             QStringLiteral("  %1  01.01.2027 08:29:50  после посещения  0x7000 4095 байт  %2\n").arg(afterId_, Hash(after_)) +
+             "Журнал записей:\n"
+             "  1  01.01.2027 08:01:00  0x7E15 7 байт  Наименование крана  [ermctl restore]\n"
+             "  2  01.01.2027 08:02:00  0x7000 3904 байт  TAdjustmentTable  [ermctl restore]  НЕ ЗАПИСАНО: link lost\n")
+                .toStdString());
+
+  r = Run({"show", known_});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, craneLine + "\n  " + visitLine + "\n");
+
+  // a snapshot of the area: its line, then what the area holds as `show FILE.fjp` says it
+  r = Run({"show", afterId_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split(u'\n');
+  EXPECT_EQ(lines.value(0), QStringLiteral("%1  01.01.2027 08:29:50  после посещения  0x7000 4095 байт  %2").arg(afterId_, Hash(after_)));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Наименование крана: KS-NEW"))) << r.out.toStdString();
+  r = Run({"show", loggerId_});  // another area: its line alone
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.count(u'\n'), 1);
+
+  r = Run({"show", "no-such-id"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QStringLiteral("В архиве нет крана, посещения или снимка no-such-id\n"));
+  EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_P(CliArchiveCommands, DiffOfTwoSnapshotsByFieldAndExportOfOneToTheByte) {
+  CliResult r = Run({"diff", asFoundId_, afterId_});
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(), QStringLiteral("--- %1\n+++ %2\n[Наименование крана]\n"
+                                                "  значение @0x7E15: \"Автокран 25т телескоп 21.75м\" -> \"KS-NEW\"\n")
+                                     .arg(asFoundId_, afterId_)
+                                     .toStdString());
+  r = Run({"diff", asFoundId_, asFoundId_});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  struct Refused {
+    QString a, b;
+    QString err;
+  } refused[] = {
+      {asFoundId_, QStringLiteral("nope"), QStringLiteral("Снимок не найден в архиве: nope\n")},
+      {loggerId_, afterId_, QStringLiteral("Снимок %1 не является снимком юстировки\n").arg(loggerId_)},
+      {visit_, afterId_, QStringLiteral("Снимок не найден в архиве: %1\n").arg(visit_)},
+  };
+  for (const Refused& c : refused) {
+    r = Run({"diff", c.a, c.b});
+    EXPECT_EQ(r.exitCode, 2) << c.err.toStdString();  // as diff(1) when it cannot compare
+    EXPECT_EQ(r.err, c.err);
+  }
+
+  const QString file = fixture_.Folder() + QStringLiteral("/as-found.fjp");
+  r = Run({"export", asFoundId_, file});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, file + "\n");
+  EXPECT_EQ(ReadAll(file), asFound_);
+  r = Run({"export", loggerId_, file});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QStringLiteral("Снимок %1 не является снимком юстировки\n").arg(loggerId_));
+  r = Run({"export", "nope", file});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QStringLiteral("Снимок не найден в архиве: nope\n"));
+  EXPECT_EQ(ReadAll(file), asFound_);  // a refused export leaves the file as it was
+}
+
+TEST_P(CliArchiveCommands, UsageErrorsSayWhatIsMissing) {
+  struct Case {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{}, "archive: нужна команда cranes, visits, show, diff, export или sync"},
+      {{"crane"}, "archive: неизвестная команда crane"},
+      {{"cranes", "extra"}, "archive cranes: лишние аргументы"},
+      {{"cranes", "--search"}, "archive cranes: --search: не указан текст"},
+      {{"visits"}, "archive visits: нужен CRANE"},
+      {{"visits", ""}, "archive visits: нужен CRANE"},
+      {{"show"}, "archive show: нужен ID"},
+      {{"show", "a", "b"}, "archive show: нужен ID"},
+      {{"diff", "a"}, "archive diff: нужны два снимка A B"},
+      {{"export", "a"}, "archive export: нужны SNAPSHOT и FILE.fjp"},
+      {{"sync", "now"}, "archive sync: лишние аргументы"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.message;
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.section(u'\n', 0, 1), QStringLiteral("ermctl: %1\nИспользование:").arg(QString::fromUtf8(c.message)));
+  }
+  // sync needs somewhere to send to: not the embedded file it sends from
+  const CliResult r = RunErmctl({"archive", "sync"}, home_);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.section(u'\n', 0, 0), QStringLiteral("ermctl: archive sync: укажите --archive postgresql://… (куда отправить)"));
+  const CliResult bare = RunErmctl({"--archive"}, home_);
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.err.section(u'\n', 0, 0), QStringLiteral("ermctl: --archive: не указан файл или адрес архива"));
+}
+
+TEST_P(CliArchiveCommands, SyncSendsTheVisitsKeptLocallyOnceToTheArchiveOrTheSetting) {
+  QString waiting;
+  {
+    TArchiveStore local;
+    ASSERT_TRUE(local.Open(At(home_.ArchiveFile())));
+    TVisitRow v{{}, local.EnsureCrane({QStringLiteral("А-4711"), QStringLiteral("1234-2019"), QStringLiteral("77-2020"),
+                                       QStringLiteral("КС-45717"), 0x55AA0405}),
+                kT0.addDays(2), kT0.addDays(2).addSecs(60), QStringLiteral("Сидоров"), QStringLiteral("/dev/ttyUSB0"), 0x55AA0405, {}, false};
+    ASSERT_TRUE(local.AddVisit(v));
+    TJournalRow r{{}, v.id, 1, v.started, 0x77A3, 1, {}, QByteArray(1, '\x05'), QStringLiteral("TModeTable.RecordCount"),
+                  QStringLiteral("ermctl restore"), true, {}};
+    ASSERT_TRUE(local.AddJournal(r));
+    ASSERT_FALSE(local.AddSnapshot(v.id, QStringLiteral("как найдено"), 0x7000, asFound_, v.started).isEmpty());
+    waiting = v.id;
+  }
+  CliResult r = Run({"sync"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("Отправлено посещений: 1\n"));
+  // again, and through the setting instead of --archive: nothing more to send
+  WriteAll(home_.SettingsFile(), QStringLiteral("[archive]\nlocation=%1\n").arg(url_).toUtf8());
+  r = RunErmctl({"archive", "sync"}, home_);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("Отправлено посещений: 0\n"));
+
+  TArchiveStore there;
+  ASSERT_TRUE(there.Open(At(url_)));
+  EXPECT_EQ(there.CountRows(QStringLiteral("cranes")), 3);  // the crane was known there already
+  EXPECT_EQ(there.Visits(known_).size(), 2);
+  EXPECT_EQ(there.Journal(waiting).size(), 1);
+  EXPECT_EQ(there.Snapshots(waiting).size(), 1);
+  EXPECT_EQ(there.CountRows(QStringLiteral("contents")), 3);  // the area as found was there already
+  EXPECT_TRUE(there.Visit(waiting)->sent);
+  TArchiveStore local;
+  ASSERT_TRUE(local.Open(At(home_.ArchiveFile())));
+  EXPECT_TRUE(local.UnsentVisits().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveCommands, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return std::string(BackendName(info.param)); });
 
