@@ -485,7 +485,7 @@ void TArchiveRecorder::Journal(const TMemoryOperation& op, const QString& fields
   r.length = op.len;
   r.after = QByteArray(reinterpret_cast<const char*>(op.data), qsizetype(op.len));
   r.fields = fields;
-  r.origin = origin_;
+  r.origin = session_.CurrentWriteOrigin();
   r.ok = op.ok;
   if (!op.ok) r.failure = QString::fromLatin1(LinkFailureText(op.failure));
   const uint32_t base = mem::AdjustmentImageSave.addr;

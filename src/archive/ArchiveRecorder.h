@@ -43,10 +43,6 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
 
   // The engineer of the visits from now on (the system user by default).
   void SetEngineer(const QString& engineer) { engineer_ = engineer; }
-  // What makes the writes from now on ("ermctl restore", "ПРИМЕНИТЬ (…)").
-  void SetOrigin(const QString& origin) { origin_ = origin; }
-  const QString& Origin() const { return origin_; }
-
   // A visit begun by hand (ermctl connects without the session's signals) and ended.
   void BeginVisit(const QString& port);
   void EndVisit();
@@ -80,7 +76,6 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   TArchiveWriter* writer_ = nullptr;
   IMemoryObserver* replaced_ = nullptr;
   QString engineer_;
-  QString origin_;
   QString visitId_;
   bool inVisit_ = false;
   bool ownRead_ = false;  // the recorder's own reads are no snapshot of the tool's

@@ -203,7 +203,8 @@ bool TForceCalibration::WriteField(const TForceCalibrationStep& step, const TFie
   const TAdjustmentFieldWrite write = StoreAdjustmentField(image_, adjustIndex_, n, field, value);
   const QPointer<TForceCalibration> alive(this);
   emit FieldStored(field);
-  const bool sent = write.Send();
+  const auto send = [&write] { return write.Send(); };
+  const bool sent = sendScope_ ? sendScope_(send) : send();
   if (!alive || !running_) return false;
   if (!sent) {
     End(ForceCalibrationEnd::LinkLost);

@@ -7,6 +7,7 @@
 // and the dialog only shows what it does.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "link/DeviceImage.h"
@@ -107,6 +108,10 @@ class TForceCalibration : public QObject {
   // Ends the run at once (Finished with Stopped); a write already taken is still sent. No run: nothing.
   void Stop();
   bool Running() const { return running_; }
+  // The run's writes are sent on timer ticks, after the click that started it has returned: each is
+  // sent through scope, where the window names what made it for the archive. None: sent as they are.
+  using SendScope = std::function<bool(const std::function<bool()>& send)>;
+  void SetSendScope(SendScope scope) { sendScope_ = std::move(scope); }
   int AdjustIndex() const { return adjustIndex_; }
   // The plan of the run, once the settling wait is over.
   const TForceCalibrationPlan& Plan() const { return plan_; }
@@ -134,6 +139,7 @@ class TForceCalibration : public QObject {
   void End(ForceCalibrationEnd end, const QString& message = {});
 
   TDeviceImage& image_;
+  SendScope sendScope_;
   QTimer* timer_ = nullptr;
   Next next_ = Next::Plan;
   bool running_ = false;

@@ -260,7 +260,6 @@ int main(int argc, char** argv) {
           erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
           recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);
           recorder->SetEngineer(erm::ConfiguredEngineer());
-          recorder->SetOrigin("ermctl " + name);
           QObject::connect(recorder.get(), &erm::TArchiveRecorder::Failed, [&err](const QString& text) {
             // one line, whatever the database said
             err << text.simplified() << "\n";
@@ -268,7 +267,12 @@ int main(int argc, char** argv) {
           });
         }
       }
-      const int rc = c.run(ctx);
+      int rc = 0;
+      {
+        // the journal names the command as what made its writes
+        const erm::TSession::WriteOrigin origin(session, "ermctl " + name);
+        rc = c.run(ctx);
+      }
       if (recorder) {
         recorder->EndVisit();
         recorder->Flush();

@@ -94,6 +94,13 @@ TMaxVes_Form::TMaxVes_Form(IPrompts& prompts, QWidget* parent) : QMainWindow(par
     DoneTimer->start();
   });
 
+  // A write no handler named is told by the window the engineer works in.
+  session_.SetOriginFallback([this] {
+    const QWidget* w = QApplication::activeModalWidget();
+    if (!w) w = QApplication::activeWindow();
+    return w && w != this ? w->windowTitle() : MainWindowOrigin(QString());
+  });
+
   progress_.SetBar(ProgressBar1);
   progress_.SetRemainingLabel(RemainingLabel);
   session_.SetMainProgress(&progress_);
@@ -178,6 +185,7 @@ void TMaxVes_Form::closeEvent(QCloseEvent* event) {
 }
 
 void TMaxVes_Form::FormClose() {
+  const TSession::WriteOrigin origin(session_, MainWindowOrigin(QStringLiteral("закрытие программы")));
   closing_ = true;
   session_.StopPoll();
   CloseOtherForms();

@@ -40,6 +40,12 @@ inline constexpr int kMainWindowWidth = 666;
 inline const QString kMainCaptionDesign = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3");
 inline const QString kMainCaptionShown = QStringLiteral("Юстировка приборов безопасности крана ЭРМ-3 и ЭРН-3.");
 inline const QString kConnectMenuCaption = QStringLiteral("    Соединить с     ");
+// The main window's name in the archive's journal, after what was pressed there: its title carries
+// the instrument's version, which says nothing of what made a write.
+inline QString MainWindowOrigin(const QString& pressed) {
+  const QString window = QStringLiteral("главное окно");
+  return pressed.isEmpty() ? window : QStringLiteral("%1 (%2)").arg(pressed.simplified(), window);
+}
 
 // The crane picture: scaled to the area, centred, keeping its proportions.
 class TCranePicture : public QWidget {

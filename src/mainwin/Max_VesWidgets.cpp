@@ -104,8 +104,12 @@ QAction* TMaxVes_Form::AddItem(QMenu* menu, const char* name, const QString& cap
   a->setObjectName(name);
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
   if (handler) {
-    connect(a, &QAction::triggered, this, [this, a, handler] {
-      if (Reachable(a)) (this->*handler)();
+    connect(a, &QAction::triggered, this, [this, menu, a, handler] {
+      if (!Reachable(a)) return;
+      // what the command writes (the restore, the connection's repairs, the logger's initialisation)
+      // is journalled as this menu command, by click or shortcut alike
+      const TSession::WriteOrigin origin(session_, MainWindowOrigin(menu->title() + QStringLiteral(" → ") + a->text()));
+      (this->*handler)();
     });
   }
   return a;

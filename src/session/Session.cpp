@@ -148,4 +148,16 @@ void TSession::SetCurrentRecord(const TModeRecord& record, int row) {
   emit CurrentRecordChanged(record, row);
 }
 
+TSession::WriteOrigin::WriteOrigin(TSession& session, const QString& origin, OriginNesting nesting)
+    : session_(session), outer_(session.origin_) {
+  if (nesting == OriginNesting::Inner || outer_.isEmpty()) session_.origin_ = origin;
+}
+
+TSession::WriteOrigin::~WriteOrigin() { session_.origin_ = outer_; }
+
+QString TSession::CurrentWriteOrigin() const {
+  if (!origin_.isEmpty() || !originFallback_) return origin_;
+  return originFallback_();
+}
+
 }  // namespace erm

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 #include "link/DeviceImage.h"
 #include "link/Progress.h"
@@ -81,6 +82,31 @@ class TSession : public QObject {
     TSession& session_;
   };
 
+  // ---- what makes the writes -------------------------------------------------------------------------
+  // The archive's journal says of every write what made it: the button or key the engineer pressed
+  // and its window ("ПРИМЕНИТЬ (грузовые характеристики)"), an ermctl command ("ermctl restore").
+  // A handler that writes holds a WriteOrigin over its transfers; an inner one (a command run by
+  // another) names the writes within it and gives the outer one back when it ends. A handler that
+  // also runs within others (a value edit that a capture button fills in) names its writes only
+  // when nothing outer did: UnlessNamed.
+  enum class OriginNesting { Inner, UnlessNamed };
+  class WriteOrigin {
+   public:
+    WriteOrigin(TSession& session, const QString& origin, OriginNesting nesting = OriginNesting::Inner);
+    ~WriteOrigin();
+    WriteOrigin(const WriteOrigin&) = delete;
+    WriteOrigin& operator=(const WriteOrigin&) = delete;
+
+   private:
+    TSession& session_;
+    QString outer_;
+  };
+  // Names the writes that no WriteOrigin covers, so that no line is without one; the window program
+  // gives the title of the window whose handler runs. Empty: none.
+  void SetOriginFallback(std::function<QString()> fallback) { originFallback_ = std::move(fallback); }
+  // The origin of a write made now: the innermost WriteOrigin's, else the fallback's.
+  QString CurrentWriteOrigin() const;
+
   // ---- the load chart editor -----------------------------------------------------------------------
   bool Modified = false;
   bool CheckPassed = false;
@@ -132,6 +158,8 @@ class TSession : public QObject {
   int lossLoopLevel_ = 0;    // the event loop level the failed transfer ran in
   TModeRecord currentRecord_;
   int currentRow_ = -1;
+  QString origin_;
+  std::function<QString()> originFallback_;
 };
 
 }  // namespace erm

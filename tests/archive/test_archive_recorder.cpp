@@ -98,12 +98,16 @@ TEST_F(ArchiveRecorderTest, FirstWriteReadsTheAreaAsFoundOnceAndEveryWriteIsAJou
   Connect();
   const QByteArray asFound = vi.Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
   progress_.positions.clear();
-  recorder_->SetOrigin(QStringLiteral("ПРИМЕНИТЬ (редактор грузовых характеристик)"));
   TDeviceImage& image = session_.Image();
   image.SetCraneNameText(QStringLiteral("КС-TEST"));
-  ASSERT_TRUE(WriteCraneName(image, nullptr));
-  recorder_->SetOrigin(QStringLiteral("калибровка"));
-  ASSERT_TRUE(WriteAdjustmentField(image, 3, 1, FieldOf<TAdjustmentPoint>(&TAdjustmentPoint::ForceZero), 1.5f));
+  {
+    const TSession::WriteOrigin origin(session_, QStringLiteral("ПРИМЕНИТЬ (редактор грузовых характеристик)"));
+    ASSERT_TRUE(WriteCraneName(image, nullptr));
+  }
+  {
+    const TSession::WriteOrigin origin(session_, QStringLiteral("калибровка"));
+    ASSERT_TRUE(WriteAdjustmentField(image, 3, 1, FieldOf<TAdjustmentPoint>(&TAdjustmentPoint::ForceZero), 1.5f));
+  }
 
   // the area and the identification were read once, before the first write, on the main progress bar
   const QList<Frame> transfers = Transfers(DecodeFrames(vi));
@@ -146,7 +150,7 @@ TEST_F(ArchiveRecorderTest, RestoreIsJournalledByFieldAndAWriteCutByALostLinkAsF
   Connect();
   const QString backup = dir_.filePath(QStringLiteral("b.fjp"));
   ASSERT_TRUE(SaveAdjustmentFile(backup, nullptr).ok);
-  recorder_->SetOrigin(QStringLiteral("ermctl restore"));
+  const TSession::WriteOrigin origin(session_, QStringLiteral("ermctl restore"));
   // the table's write is cut: its frames get no reply
   vi.AddFault({vi::FaultKind::NoReply, vi::FrameKind::Write, mem::AdjustmentTable.addr, mem::AdjustmentTable.end() - 1});
   const RestoreAdjustmentResult r = RestoreAdjustmentFile(backup, session_.Image(), nullptr);

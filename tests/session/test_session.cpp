@@ -323,5 +323,29 @@ TEST(Fields, NestedRecordsUnfoldIntoNamedLeavesAtTheirOffsets) {
   EXPECT_EQ(TAdjustmentTable::FieldAddress(5, 3, 3), 0x7004u + 80 * 5 + 20 * 2 + 12);
 }
 
+TEST(SessionWriteOrigin, InnerOriginNamesItsWritesAndGivesTheOuterOneBackThenTheFallbackSpeaks) {
+  TSession session;
+  EXPECT_EQ(session.CurrentWriteOrigin(), QString());
+  session.SetOriginFallback([] { return QStringLiteral("Окно"); });
+  EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("Окно"));
+  {
+    const TSession::WriteOrigin outer(session, QStringLiteral("Загрузить из файла"));
+    {
+      const TSession::WriteOrigin inner(session, QStringLiteral("ПРИМЕНИТЬ"));
+      EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("ПРИМЕНИТЬ"));
+      const TSession::WriteOrigin edit(session, QStringLiteral("ввод значения"), TSession::OriginNesting::UnlessNamed);
+      EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("ПРИМЕНИТЬ"));
+    }
+    {
+      // alone, a handler that keeps an outer name names its writes itself
+      const TSession::WriteOrigin back(session, QString());
+      const TSession::WriteOrigin edit(session, QStringLiteral("ввод значения"), TSession::OriginNesting::UnlessNamed);
+      EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("ввод значения"));
+    }
+    EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("Загрузить из файла"));
+  }
+  EXPECT_EQ(session.CurrentWriteOrigin(), QStringLiteral("Окно"));
+}
+
 }  // namespace
 }  // namespace erm

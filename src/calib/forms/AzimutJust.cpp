@@ -13,6 +13,7 @@
 #include "controls/ValueText.h"
 #include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -186,8 +187,15 @@ void TAzimutJust_Form::Capture(int point, TSpinExtEdit* edit, float& field) {
   Apply(ZeroValues::Keep);
 }
 
-void TAzimutJust_Form::SpeedButton1Click() { Capture(1, SpinExtEdit6, copy_.Reading1); }
-void TAzimutJust_Form::SpeedButton2Click() { Capture(2, SpinExtEdit1, copy_.Reading2); }
+void TAzimutJust_Form::SpeedButton1Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("Датчик, точка 1")));
+  Capture(1, SpinExtEdit6, copy_.Reading1);
+}
+
+void TAzimutJust_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("Датчик, точка 2")));
+  Capture(2, SpinExtEdit1, copy_.Reading2);
+}
 
 bool TAzimutJust_Form::Apply(ZeroValues zeros) {
   if (!CheckSensitivity({SpinExtEdit6, SpinExtEdit1, SpinExtEdit8, SpinExtEdit2}, kSensitivityThreshold,
@@ -201,9 +209,13 @@ bool TAzimutJust_Form::Apply(ZeroValues zeros) {
   return false;
 }
 
-void TAzimutJust_Form::Button3Click() { Apply(ZeroValues::Substitute); }
+void TAzimutJust_Form::Button3Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, Button3));
+  Apply(ZeroValues::Substitute);
+}
 
 void TAzimutJust_Form::Button22Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, Button22));
   Apply(ZeroValues::Substitute);
   close();
 }

@@ -7,6 +7,7 @@
 
 #include "calib/forms/CalibrationForms.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -94,6 +95,8 @@ void TDlinaJust1_Form::Timer1Timer() {
 }
 
 void TDlinaJust1_Form::AutomaticWrite() {
+  // written a few ticks after the engineer's entry (or at closing), by no button of its own
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("ввод значения")));
   copy_.Reading1 = StoredValue(SpinExtEdit6->value());
   copy_.Reading2 = StoredValue(SpinExtEdit1->value());
   copy_.Value1 = StoredValue(SpinExtEdit8->value());

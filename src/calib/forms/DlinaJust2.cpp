@@ -12,6 +12,7 @@
 #include "calib/forms/CalibrationForms.h"
 #include "calib/forms/DlinaJust1.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -190,6 +191,8 @@ void TDlinaJust2_Form::SpinExtEdit6Init(QObject* Sender, Extended& Value) {
 void TDlinaJust2_Form::SpinExtEdit6ChangeValue(QObject* Sender, Extended, Extended NewValue) {
   buffer_ = StoredValue(NewValue);
   const int column = ColumnOf(Sender);
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("ввод значения")),
+                                     TSession::OriginNesting::UnlessNamed);
   if (NamesEntry(column)) WriteLengthPoint(k_[size_t(column)], buffer_);
 }
 
@@ -203,6 +206,7 @@ void TDlinaJust2_Form::Timer1Timer() {
 void TDlinaJust2_Form::SpeedButtonClick(int column) {
   const float reading = session_.Live().BoomLengthInput();
   if (!InputPresent(reading) || !NamesEntry(column)) return;
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("Датчик, точка %1").arg(column + 1)));
   if (CaptureReading(prompts_, kLengthCaption, LengthQuestion(column + 1), reading))
     Readings[size_t(column)]->setValue(reading);
 }

@@ -33,6 +33,7 @@
 #include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
 #include "ui/Prompts.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -346,6 +347,10 @@ void TJustVylet_Form::ConnectEvents() {
   connect(&session_, &TSession::LivePolled, this, &TJustVylet_Form::LivePolled);
 
   calibration_ = new TForceCalibration(session_.Image(), this);
+  calibration_->SetSendScope([this](const std::function<bool()>& send) {
+    const TSession::WriteOrigin origin(session_, calibrationOrigin_);
+    return send();
+  });
   connect(&session_, &TSession::LinkWasLost, calibration_, &TForceCalibration::Stop);
   connect(calibration_, &TForceCalibration::PointShown, this, &TJustVylet_Form::CalibrationPointShown);
   connect(calibration_, &TForceCalibration::FieldStored, this, &TJustVylet_Form::CalibrationFieldStored);
@@ -437,6 +442,7 @@ void TJustVylet_Form::hideEvent(QHideEvent* event) {
 }
 
 void TJustVylet_Form::FormClose() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("закрытие")));
   Timer1->stop();
   CheckBox1->setChecked(false);
   // Closing always takes the permission back; a write lost with the link is repeated after the next
@@ -450,6 +456,7 @@ void TJustVylet_Form::LivePolled() {
   // The first poll of a connection: the instrument must not stay permitted to lift any load because
   // the dialog was closed while the link was down.
   if (!isVisible() && session_.Live().WorkAlwaysPermitted()) {
+    const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("соединение, разрешение снято")));
     WriteWorkAlwaysPermitted(session_.Image(), false);
     session_.ShowStatus(kPermissionCleared);
   }
@@ -658,6 +665,8 @@ void TJustVylet_Form::FieldChangeValue(QObject* sender, Extended newValue) {
       StoreAdjustmentField(session_.Image(), record_.AdjustIndex, n, *field, float(newValue));
   DrawRecordCurves();
   DrawAppliedCurves();
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("ввод значения")),
+                                     TSession::OriginNesting::UnlessNamed);
   write.Send();
   if (edit == Vyl_Sen) PlaceShape7();
   if (edit == Vyl_Zero && Point() == 0) PutAxisPoints();
@@ -670,6 +679,7 @@ void TJustVylet_Form::GruzMetricChangeValue() {
 }
 
 void TJustVylet_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, SpeedButton2));
   if (!prompts_.AskYesNo(kCaptureCaption, kCaptureQuestion, PromptIcon::Warning)) return;
   Vyl_Sen->setValue(session_.Live().OutreachInput());
   Press_Sen_Zero->setValue(session_.Live().LoadInput());
@@ -678,6 +688,7 @@ void TJustVylet_Form::SpeedButton2Click() {
 void TJustVylet_Form::CheckBox1Click() {
   if (CheckBox1->isChecked() && !prompts_.AskYesNo(kPermissionCaption, kPermissionQuestion, PromptIcon::Warning))
     CheckBox1->setChecked(false);
+  const TSession::WriteOrigin origin(session_, OriginIn(this, CheckBox1));
   WriteWorkAlwaysPermitted(session_.Image(), CheckBox1->isChecked());
 }
 
@@ -691,6 +702,7 @@ void TJustVylet_Form::Calibrate(ForceCalibrationMode mode) {
   if (!prompts_.AskYesNo(kForceCalibrationCaption, kForceCalibrationQuestion, PromptIcon::Warning)) return;
   BitBtn1->setEnabled(false);
   BitBtn2->setEnabled(false);
+  calibrationOrigin_ = OriginIn(this, mode == ForceCalibrationMode::Curve ? BitBtn1 : BitBtn2);
   calibration_->Start(record_.AdjustIndex, float(GruzMetric->value()), mode, Point());
 }
 

@@ -186,6 +186,7 @@ class TJustVylet_Form : public QWidget, public IScreenshotSteps {
   TModeRecord statusTarget_;
   bool checkPermission_ = false;  // the first poll after a connection looks for a permission left set
   TForceCalibration* calibration_ = nullptr;
+  QString calibrationOrigin_;  // the button that started the run, named on its writes
 };
 
 }  // namespace erm

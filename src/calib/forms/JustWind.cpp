@@ -15,6 +15,7 @@
 #include "session/Session.h"
 #include "ui/ButtonLooks.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -119,6 +120,7 @@ void TJustWind_Form::SpinExtEdit6ChangeValue(QObject* Sender) {
 }
 
 void TJustWind_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, SpeedButton2));
   SpeedButton2->setEnabled(false);
   SetWindSettings(block_, {SpinExtEdit6->value(), SpinExtEdit8->value(), SpinExtEdit1->value(), SpinExtEdit2->value()});
   StoreCalibration(mem::WindCalibration, block_);

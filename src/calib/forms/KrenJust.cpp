@@ -16,6 +16,7 @@
 #include "link/Waits.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -253,10 +254,12 @@ void TKrenJust_Form::Capture(TSpinExtEdit* edit, float TSensorCalibration::*fiel
 }
 
 void TKrenJust_Form::SpeedButton1Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("Датчик, точка 1")));
   Capture(SpinExtEdit6, &TSensorCalibration::Reading1, QStringLiteral("Показания датчика крена в точке 1 : "));
 }
 
 void TKrenJust_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("Датчик, точка 2")));
   Capture(SpinExtEdit1, &TSensorCalibration::Reading2, QStringLiteral("Показания датчика крена в точке 2 : "));
 }
 
@@ -269,7 +272,10 @@ bool TKrenJust_Form::Apply(ZeroValues zeros) {
   return true;
 }
 
-void TKrenJust_Form::Button3Click() { Apply(); }
+void TKrenJust_Form::Button3Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, Button3));
+  Apply();
+}
 
 void TKrenJust_Form::ShowLevelling(bool waiting) {
   TabControl1->setVisible(!waiting);
@@ -278,6 +284,7 @@ void TKrenJust_Form::ShowLevelling(bool waiting) {
 }
 
 void TKrenJust_Form::Button2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, Button2));
   if (!prompts_.AskYesNo(kTiltQuestionCaption, kLevelQuestion, PromptIcon::Warning)) return;
   adj_.ClearOffsets();
   // A refused check wrote nothing: the instrument would not report tilts without offsets.

@@ -14,6 +14,7 @@
 #include "controls/ExtEdit.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -150,6 +151,7 @@ void TLEP_Protect_Form::CheckBox1Click() { BitBtn2->setEnabled(true); }
 void TLEP_Protect_Form::RadioButton1Click() { BitBtn2->setEnabled(true); }
 
 void TLEP_Protect_Form::BitBtn2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, BitBtn2), TSession::OriginNesting::UnlessNamed);
   for (size_t i = 0; i < size_t(kPowerLineRanges); ++i) {
     settings_.Codes.Ranges[i].Warning = PowerLineCode(LEP_WRN[i]->value());
     settings_.Codes.Ranges[i].Prohibiting = PowerLineCode(LEP_PRT[i]->value());
@@ -160,6 +162,7 @@ void TLEP_Protect_Form::BitBtn2Click() {
 }
 
 void TLEP_Protect_Form::BitBtn1Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, BitBtn1));
   if (BitBtn2->isEnabled()) BitBtn2Click();
   close();
 }

@@ -29,6 +29,11 @@ namespace erm {
 
 namespace {
 
+// The editor's buttons in the archive's journal: the table of the load charts in the main window.
+QString EditorOrigin(const QString& pressed) {
+  return QStringLiteral("%1 (грузовые характеристики)").arg(QString(pressed).remove(QChar('&')).simplified());
+}
+
 constexpr const char* kRowProperty = "chartRow";
 constexpr const char* kColProperty = "chartCol";
 
@@ -576,6 +581,8 @@ void LoadChartEditor::Button1Click() {
 void LoadChartEditor::Button2Click() {
   if (!prompts_.AskYesNo(kChartTableCaption, kLoadQuestion, PromptIcon::Question)) return;
   ClearGrid(false);
+  // the connection's repairs and clock that the reading writes
+  const TSession::WriteOrigin origin(session_, EditorOrigin(w_.load->text()));
   // A read that loses the link is told when the pause ends; the poll then stays off.
   TSession::PollPause pause(session_);
   emit ReloadRequested();
@@ -618,6 +625,7 @@ void LoadChartEditor::Button3Click() {
 // The whole apply runs with the poll paused: a write cut by a lost link ends the apply there, and the
 // lost link is shown when it returns. Nothing of an unfinished write counts as written.
 void LoadChartEditor::Button4Click() {
+  const TSession::WriteOrigin origin(session_, EditorOrigin(w_.apply->text()));
   TDeviceImage& image = session_.Image();
   TSession::PollPause pause(session_);
   if (session_.NameChanged) {

@@ -15,6 +15,7 @@
 #include "config/forms/DialogParts.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -358,6 +359,7 @@ void TConfig_Form::RadioButton8Click() {
 }
 
 void TConfig_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, SpeedButton2));
   TDeviceImage& image = session_.Image();
   TCraneSetup s;
   s.type = RadioButton1->isChecked()   ? CraneType::TelescopicJib

@@ -15,6 +15,7 @@
 #include "config/forms/DialogParts.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -220,6 +221,7 @@ void TSens_Config_Form::FormShow() {
 void TSens_Config_Form::ComboBox1Change() { SpeedButton2->setEnabled(true); }
 
 void TSens_Config_Form::SpeedButton2Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, SpeedButton2));
   TCraneConfig& c = session_.Image().CraneConfig;
   std::array<uint8_t, kInputPairCount> pairs{};
   const std::array<QComboBox*, 8> plus = PlusSelectors(), minus = MinusSelectors();

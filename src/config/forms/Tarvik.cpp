@@ -14,6 +14,7 @@
 #include "config/forms/DialogParts.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -259,6 +260,7 @@ void TTarvik_Form::ApplyVisibility() {
 void TTarvik_Form::CheckBox1Click() { ApplyVisibility(); }
 
 void TTarvik_Form::Button1Click() {
+  const TSession::WriteOrigin origin(session_, OriginIn(this, Button1));
   TRailwaySettings& r = session_.Image().RailwaySettings;
   r.ModeChoice = CheckBox1->isChecked() ? kModeChoiceOn : kModeChoiceOff;
   // What the dialog shows is what it writes: a stored pair that broke A < B was drawn apart at the

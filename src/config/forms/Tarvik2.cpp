@@ -13,6 +13,7 @@
 #include "config/forms/DialogParts.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -45,8 +46,8 @@ QLabel* ColumnLabel(QWidget* parent, const QString& name, const QString& text, Q
 
 }  // namespace
 
-TTarvik2_Form::TTarvik2_Form(TSession& session, IPrompts& prompts, QWidget* parent) : QDialog(parent) {
-  Q_UNUSED(session);  // the byte is not part of the device image
+TTarvik2_Form::TTarvik2_Form(TSession& session, IPrompts& prompts, QWidget* parent)
+    : QDialog(parent), session_(session) {
   Q_UNUSED(prompts);  // reads and writes report nothing
   setObjectName("Tarvik2_Form");
   setWindowTitle(QStringLiteral("Индикация веса груза"));
@@ -105,10 +106,14 @@ void TTarvik2_Form::showEvent(QShowEvent* event) {
 // value other than 0 and 0xFF, writes the byte back as 0 or 0xFF.
 void TTarvik2_Form::FormShow() {
   const uint8_t value = ReadWeightIndication();
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("открытие")));
   (value != kCapacityWhileReleased ? RadioButton1 : RadioButton2)->setChecked(true);
 }
 
 void TTarvik2_Form::RadioButton2Click() {
+  const QRadioButton* chosen = RadioButton1->isChecked() ? RadioButton1 : RadioButton2;
+  const TSession::WriteOrigin origin(session_, OriginIn(this, chosen->accessibleName()),
+                                     TSession::OriginNesting::UnlessNamed);
   WriteWeightIndication(RadioButton1->isChecked());  // not checked: a failure shows as the lost link
 }
 

@@ -34,6 +34,9 @@ class TTarvik2_Form : public QDialog, public IScreenshotSteps {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  TSession& session_;  // only where the writes are named for the archive: the byte is no part of the image
 };
 
 }  // namespace erm

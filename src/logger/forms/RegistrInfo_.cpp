@@ -22,6 +22,7 @@
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
 #include "ui/Prompts.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -314,6 +315,8 @@ void TRegInfo_Form::Button1Click() {
   filling_ = false;
   TMechanismName name;
   name.SetText(Edit1->text());
+  // also the answer to the question at closing, which names itself
+  const TSession::WriteOrigin origin(session_, OriginIn(this, SpeedButton3), TSession::OriginNesting::UnlessNamed);
   const bool written = WriteLoggerIdentity(identity, session_.MainProgress()) && WriteMechanismName(name);
   // A write that failed is said so, and the edits stay to be applied again.
   if (!written) {
@@ -330,8 +333,10 @@ void TRegInfo_Form::FormClose() {
   Timer1->stop();
   // With the link lost there is nothing to apply to; the main window says the link is gone.
   if (Modified && session_.IsConnected() &&
-      prompts_.AskYesNo(kRegInfoCloseCaption, kRegInfoCloseQuestion, PromptIcon::Question))
+      prompts_.AskYesNo(kRegInfoCloseCaption, kRegInfoCloseQuestion, PromptIcon::Question)) {
+    const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("закрытие, ответ «Да»")));
     Button1Click();
+  }
 }
 
 }  // namespace erm

@@ -19,6 +19,7 @@
 #include "link/Encodings.h"
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -270,7 +271,10 @@ void TKranSimuljtor_Form::FormShow() {
   SetBoldButton(1);
   model_.SetLoadHeight(ShapeLoad->height());
   // 5. the instrument into simulation mode
-  WriteSimulationSwitch(true);
+  {
+    const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("открытие, имитация включена")));
+    WriteSimulationSwitch(true);
+  }
   // 6. drawn, and sent at the first tick
   Redraw();
   model_.Changed = true;
@@ -304,11 +308,13 @@ void TKranSimuljtor_Form::FormClose() {
   drag_ = Drag::None;
   // An instrument left in simulation mode ignores its real sensors: when this write does not reach
   // it (the link is lost), the next connection switches simulation off.
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("закрытие, имитация выключена")));
   if (!WriteSimulationSwitch(false)) switchOffPending_ = true;
 }
 
 void TKranSimuljtor_Form::SessionImageRead() {
   if (!switchOffPending_ || isVisible()) return;
+  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("соединение, имитация выключена")));
   if (!WriteSimulationSwitch(false)) return;
   switchOffPending_ = false;
   session_.ShowStatus(kStatusSimulationEnded);
