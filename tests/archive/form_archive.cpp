@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "FormFixture.h"
+#include "PrivatePostgres.h"
 #include "archive/ArchiveSnapshot.h"
 #include "archive/ArchiveStore.h"
 #include "archive/forms/Archive_.h"
@@ -26,6 +27,13 @@
 
 namespace erm::test {
 namespace {
+
+// the private server, when a test started it, stops with the test program
+class StopPostgres : public ::testing::Environment {
+ public:
+  void TearDown() override { PrivatePostgres::Instance().Shutdown(); }
+};
+[[maybe_unused]] auto* const kPostgres = ::testing::AddGlobalTestEnvironment(new StopPostgres);
 
 QDateTime At(int hour, int minute) { return QDateTime(QDate(2026, 11, 3), QTime(hour, minute, 5)); }
 
@@ -40,9 +48,12 @@ class ArchiveFormTest : public FormTest {
   // changed crane name and capacity, a journal with a failed line) and one known by its name only,
   // whose visit was kept locally and read the logger area.
   void FillArchive() {
-    TArchiveStore store;
     TArchiveLocation l;
     l.file = file_;
+    FillArchive(l);
+  }
+  void FillArchive(const TArchiveLocation& l) {
+    TArchiveStore store;
     ASSERT_TRUE(store.Open(l)) << store.LastError().toStdString();
     TCraneIdentity known;
     known.registration = QStringLiteral("Рег. № 12345-К");
@@ -84,13 +95,13 @@ class ArchiveFormTest : public FormTest {
   }
 
   // "Сервис" opened with a click on its title, the archive's entry reached with the arrow keys.
-  TArchive_Form* OpenWindow() {
+  TArchive_Form* OpenWindow(const QString& primary = {}) {
     auto* archive = form->FindForm<TArchive_Form>();
     if (!archive) {
       ADD_FAILURE() << "no archive window";
       return nullptr;
     }
-    archive->SetPlaces([this] { return TArchivePlaces{file_, file_}; });
+    archive->SetPlaces([this, primary] { return TArchivePlaces{primary.isEmpty() ? file_ : primary, file_}; });
     QMenuBar* bar = form->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->N10->menuAction()).center());
     if (!WaitUntil([&] { return form->N10->isVisible(); }, 2000)) {
@@ -381,6 +392,55 @@ TEST_F(ArchiveFormTest, AnArchiveThatCannotBeReadIsSaidInTheWindow) {
       << w->StatusLabel->text().toStdString();
   EXPECT_EQ(QFileInfo(file_).size(), 4016);
   EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(ArchiveFormTest, ALostCompanyDatabaseIsSaidAndTheLocalArchiveShownInItsPlace) {
+  PrivatePostgres& pg = PrivatePostgres::Instance();
+  ASSERT_TRUE(pg.Running()) << pg.Error().toStdString();
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(MakeForm(vi->PortName()));
+  const QString url = pg.NewDatabaseUrl();
+  TArchiveLocation company;
+  QString error;
+  ASSERT_TRUE(ParseArchiveLocation(url, company, error)) << error.toStdString();
+  FillArchive(company);
+  {
+    // what the laptop kept while the company database was out of reach
+    TArchiveStore local;
+    TArchiveLocation l;
+    l.file = file_;
+    ASSERT_TRUE(local.Open(l));
+    TCraneIdentity field;
+    field.name = QStringLiteral("КС-45717");
+    TVisitRow v{{}, local.EnsureCrane(field), At(16, 0), At(16, 30), QStringLiteral("Петров"), QStringLiteral("COM4"),
+                kDataVersionCurrent, std::nullopt, false};
+    ASSERT_TRUE(local.AddVisit(v));
+  }
+  TArchive_Form* w = OpenWindow(url);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->CraneList->rowCount(), 2);
+  EXPECT_FALSE(w->StatusLabel->isVisible());
+  ChooseFirstVisit(w, {0});
+  const QString shown = w->SnapshotView->toPlainText();
+
+  ASSERT_TRUE(pg.Stop());
+  Click(w->CraneList, 1);
+  EXPECT_TRUE(w->StatusLabel->isVisible());
+  EXPECT_TRUE(w->StatusLabel->text().startsWith(QStringLiteral("Посещения не прочитаны"))) << w->StatusLabel->text().toStdString();
+  // what was read stays on show, beside its own crane
+  EXPECT_EQ(w->VisitList->rowCount(), 2);
+  EXPECT_EQ(w->CraneList->currentRow(), 0);
+  EXPECT_EQ(w->SnapshotView->toPlainText(), shown);
+
+  QTest::mouseClick(w->ReloadButton, Qt::LeftButton);
+  EXPECT_TRUE(w->StatusLabel->text().startsWith(QStringLiteral("Архив %1 недоступен").arg(company.Display())))
+      << w->StatusLabel->text().toStdString();
+  EXPECT_TRUE(w->StatusLabel->text().endsWith(QStringLiteral("Показан местный архив %1: посещения, ещё не отправленные в него.").arg(file_)))
+      << w->StatusLabel->text().toStdString();
+  EXPECT_EQ(Column(w->CraneList, 0), QStringList{QStringLiteral("КС-45717")});
+  EXPECT_EQ(Column(w->VisitList, 6), QStringList{QStringLiteral("не отправлено")});
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  ASSERT_TRUE(pg.Start());
 }
 
 }  // namespace

@@ -385,8 +385,13 @@ void TArchive_Form::FillVisits() {
   QList<TVisitRow> found;
   if (!crane.isEmpty() && store_->IsOpen()) {
     found = store_->Visits(crane);
-    if (!QueryOk()) return;
+    if (!QueryOk()) {
+      // the visits on show stay beside their own crane, not beside one whose visits were not read
+      ChooseRows(CraneList, {visitsCrane_}, [this](int r) { return cranes_[r].id; });
+      return;
+    }
   }
+  visitsCrane_ = crane;
   visits_ = found;
   {
     const QSignalBlocker quiet(VisitList->selectionModel());

@@ -115,6 +115,7 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   QString openFailure_;                 // why the archive is not open
   QList<TCraneRow> cranes_;             // as CraneList shows them
   QList<TVisitRow> visits_;             // as VisitList shows them
+  QString visitsCrane_;                 // whose they are
   QList<TSnapshotRow> snapshots_;       // as SnapshotList shows them
   QSplitter* mainSplitter_ = nullptr;
   QSplitter* rightSplitter_ = nullptr;
