@@ -17,6 +17,7 @@
 
 #include "FormFixture.h"
 #include "PrivatePostgres.h"
+#include "archive/ArchiveRecorder.h"
 #include "archive/ArchiveSnapshot.h"
 #include "archive/ArchiveStore.h"
 #include "archive/forms/Archive_.h"
@@ -326,6 +327,11 @@ TEST_F(ArchiveFormTest, SnapshotSavedAsTextAndAsBackupFile) {
 
 TEST_F(ArchiveFormTest, RestoreFromASnapshotAsksAndWritesItsBytesIntoTheInstrument) {
   ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(MakeForm(vi->PortName()));
+  // the visit of this connection journalled apart from the archive the window reads
+  TArchiveLocation visits;
+  visits.file = dir_.filePath(QStringLiteral("visits.sqlite"));
+  auto recorder = std::make_unique<TArchiveRecorder>(form->Session(), visits, visits);
   ASSERT_TRUE(ConnectAccepted());
   FillArchive();
   TArchive_Form* w = OpenWindow();
@@ -351,6 +357,22 @@ TEST_F(ArchiveFormTest, RestoreFromASnapshotAsksAndWritesItsBytesIntoTheInstrume
   EXPECT_EQ(form->Edit1->text(), QStringLiteral("KC-2"));
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(form->Timer2->isActive());
+
+  // every write of the restore, the re-read's included, is journalled as the window's button
+  const QString visit = recorder->VisitId();
+  recorder->EndVisit();
+  recorder->Flush();
+  recorder.reset();
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(visits));
+  QStringList restoreOrigins;
+  bool restoring = false;
+  for (const TJournalRow& j : store.Journal(visit)) {
+    restoring = restoring || j.address == mem::ModeRecordCount.addr;
+    if (restoring) restoreOrigins << j.origin;
+  }
+  ASSERT_GE(restoreOrigins.size(), 3);
+  EXPECT_EQ(restoreOrigins, QStringList(restoreOrigins.size(), QStringLiteral("Загрузить в прибор (Архив обслуживания)")));
 }
 
 TEST_F(ArchiveFormTest, ProtocolOfASnapshotOpensThePrintPreview) {

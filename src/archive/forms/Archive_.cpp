@@ -32,6 +32,7 @@
 #include "session/Session.h"
 #include "ui/FormPlacement.h"
 #include "ui/Prompts.h"
+#include "ui/WriteOrigins.h"
 
 namespace erm {
 
@@ -627,6 +628,8 @@ void TArchive_Form::RestoreButtonClick() {
     prompts_.Message(kArchiveCaption, kTextSaveError + u'\n' + LastImageFileError(), PromptIcon::Error);
     return;
   }
+  // the journal names the archive's button as the origin of the restore's writes
+  const TSession::WriteOrigin origin(session_, OriginIn(this, RestoreButton));
   restore_(file, QStringLiteral("архива (%1)").arg(SnapshotTitle(snapshot)));
   UpdateButtons();
 }
