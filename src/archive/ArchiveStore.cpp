@@ -340,9 +340,25 @@ bool TArchiveStore::CheckForeign(bool& empty) {
   return true;
 }
 
+namespace {
+
+// Whether an SQLite file has its schema still to be made or brought up to date (or cannot be read).
+bool SchemaBehind(const QSqlDatabase& db) {
+  QSqlQuery q(db);
+  return !q.prepare(QStringLiteral("SELECT value FROM archive_info WHERE key = ?")) ||
+         (q.addBindValue(QStringLiteral("schema")), !q.exec()) || !q.next() || q.value(0).toInt() < kArchiveSchemaVersion;
+}
+
+}  // namespace
+
 bool TArchiveStore::Migrate() {
   QSqlDatabase db = d_->Db();
-  if (!db.transaction()) return Fail(QStringLiteral("Архив %1 недоступен").arg(location_.Display()), db.lastError().text());
+  // SQLite: two programs making a new file's schema at once would both read it first, and the one
+  // whose read cannot turn into a write is refused at once ("database is locked") instead of
+  // waiting. A schema to be written is therefore begun under the write lock, which waits for the
+  // other; an archive already up to date is opened without it (a read-only file stays readable).
+  bool begun = !d_->postgres && SchemaBehind(db) && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+  if (!begun && !db.transaction()) return Fail(QStringLiteral("Архив %1 недоступен").arg(location_.Display()), db.lastError().text());
   auto rollback = [&](const QString& what, const QString& detail) {
     db.rollback();
     return Fail(what, detail);

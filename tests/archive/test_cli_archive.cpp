@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -426,7 +428,119 @@ TEST_P(CliArchiveCommands, SyncSendsTheVisitsKeptLocallyOnceToTheArchiveOrTheSet
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveCommands, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return std::string(BackendName(info.param)); });
 
+// Two engineers' ermctl at once, each at its own instrument of one crane, into one database (new at
+// the first round, so both make its schema at once too): every visit, snapshot and journal line is
+// there once, the crane once, each content once.
+TEST_P(CliArchiveTest, TwoProcessesRecordingAtOnceKeepEveryRowOnce) {
+  vi::VirtualInstrument second;
+  second.SetModelRunning(false);
+  ASSERT_TRUE(second.Start());
+  vi::VirtualInstrument* const instruments[2] = {&vi, &second};
+  for (vi::VirtualInstrument* i : instruments) i->Poke(mem::LoggerIdentity.addr + 2 * 64, QByteArray("A-4711").append(58, '\0'));
+  const QString file = RestoreFile();
+  constexpr int kRounds = 3;
+  int writeFrames = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    QProcess runs[2];
+    for (int k = 0; k < 2; ++k) {
+      instruments[k]->ClearWireLog();
+      runs[k].setProcessEnvironment(home_.env);
+      runs[k].start(ERMCTL_PATH, {"--archive", url_, "--port", instruments[k]->PortName(), "restore", file, "--yes"});
+    }
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(runs[k].waitForFinished(30000));
+      const QString err = QString::fromUtf8(runs[k].readAllStandardError());
+      EXPECT_EQ(runs[k].exitCode(), 0) << err.toStdString();
+      EXPECT_FALSE(err.contains(QStringLiteral("Архив"))) << err.toStdString();
+      EXPECT_EQ(instruments[k]->Peek(mem::AdjustmentImageSave.addr, 4095), ReadAll(file));
+      for (const Frame& f : DecodeFrames(*instruments[k])) writeFrames += f.write ? 1 : 0;
+    }
+  }
+  second.Stop();
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
+  ASSERT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
+  const QList<TVisitRow> visits = store.Visits(store.Cranes().first().id);
+  ASSERT_EQ(visits.size(), 2 * kRounds);
+  QSet<QString> hashes;
+  qint64 snapshots = 0;
+  for (const TVisitRow& v : visits) {
+    EXPECT_TRUE(v.ended.isValid());
+    const QList<TJournalRow> j = store.Journal(v.id);
+    for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
+    for (const TSnapshotRow& s : store.Snapshots(v.id)) hashes << s.hash;
+    snapshots += store.Snapshots(v.id).size();
+  }
+  EXPECT_EQ(snapshots, 2 * visits.size());  // as found and after, each visit
+  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), snapshots);
+  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
+  EXPECT_EQ(store.CountRows(QStringLiteral("contents")), hashes.size());
+}
+
+// The company database stops while a restore writes: the command ends as it would without the
+// archive, the visit is kept whole in the embedded file, and a sync sends the rest of it once.
+// Only a server can stop while a command runs: this one is the company's PostgreSQL alone.
+class CliArchiveServerTest : public CliArchiveTest {};
+
+TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLaterOnce) {
+  PrivatePostgres& pg = PrivatePostgres::Instance();
+  const QString file = RestoreFile();
+  // the adjustment area's write frames answer late, so the restore is still writing when the
+  // database goes
+  vi.AddFault({vi::FaultKind::Delay, vi::FrameKind::Write, 0x7100, 0x7400, 0, 12, 100});
+  vi.ClearWireLog();
+  QProcess run;
+  run.setProcessEnvironment(home_.env);
+  run.start(ERMCTL_PATH, {"--archive", url_, "--port", vi.PortName(), "restore", file, "--yes"});
+  {
+    // the visit and its first journal lines are in the company database before it stops
+    TArchiveStore watch;
+    QElapsedTimer t;
+    t.start();
+    bool written = false;
+    while (!written && t.elapsed() < 20000 && run.state() != QProcess::NotRunning) {
+      QThread::msleep(20);
+      written = watch.IsOpen() || watch.Open(At(url_)) ? watch.CountRows(QStringLiteral("journal")) > 0 : false;
+    }
+    ASSERT_TRUE(written) << "the restore ended before its first journal line reached the database";
+  }
+  ASSERT_TRUE(pg.Stop());
+  const bool finished = run.waitForFinished(30000);
+  const QString err = QString::fromUtf8(run.readAllStandardError());
+  ASSERT_TRUE(pg.Start());
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
+  const QStringList archiveLines = err.split(u'\n').filter(QStringLiteral("Архив"));
+  ASSERT_EQ(archiveLines.size(), 1) << err.toStdString();
+  EXPECT_TRUE(archiveLines[0].startsWith(QStringLiteral("Архив: ")));
+  EXPECT_TRUE(archiveLines[0].endsWith(QStringLiteral("посещение сохранено в %1 и будет отправлено позже").arg(home_.ArchiveFile())))
+      << archiveLines[0].toStdString();
+
+  int writeFrames = 0;
+  for (const Frame& f : DecodeFrames(vi)) writeFrames += f.write ? 1 : 0;
+  for (const char* sent : {"Отправлено посещений: 1\n", "Отправлено посещений: 0\n"}) {
+    const CliResult r = RunOn({"archive", "sync"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(sent));
+  }
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
+  EXPECT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
+  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
+  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
+  EXPECT_TRUE(visit.ended.isValid());
+  const QList<TJournalRow> j = store.Journal(visit.id);
+  ASSERT_EQ(j.size(), writeFrames);
+  for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
+  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
+  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
+INSTANTIATE_TEST_SUITE_P(Server, CliArchiveServerTest, ::testing::Values(Backend::PostgreSQL),
                          [](const auto& info) { return std::string(BackendName(info.param)); });
 
 }  // namespace
