@@ -18,11 +18,17 @@ namespace {
 
 QString Time(const QDateTime& t) { return t.isValid() ? t.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QStringLiteral("-"); }
 
+// Opens the archive to read it: an archive file that is not there is said so and not made (a
+// mistyped name would otherwise leave an empty archive behind). The database's message, which may
+// run over several lines, is told on one.
 bool OpenArchive(Context& ctx, TArchiveStore& store, const QString& text) {
   TArchiveLocation location;
   QString error;
-  if (!ParseArchiveLocation(text, location, error) || !store.Open(location)) {
-    ctx.err << "ermctl: " << (error.isEmpty() ? store.LastError() : error) << "\n";
+  if (ParseArchiveLocation(text, location, error) && location.kind == TArchiveLocation::Kind::SQLite &&
+      !QFileInfo::exists(location.file))
+    error = QStringLiteral("В архиве нет записей: файл %1 ещё не создан.").arg(location.file);
+  if (!error.isEmpty() || !store.Open(location)) {
+    ctx.err << "ermctl: " << (error.isEmpty() ? store.LastError() : error).simplified() << "\n";
     ctx.err.flush();
     return false;
   }
@@ -180,12 +186,22 @@ int RunSync(Context& ctx) {
   if (ParseArchiveLocation(target, where, parseError) && where.kind == TArchiveLocation::Kind::SQLite &&
       QFileInfo(where.file).absoluteFilePath() == QFileInfo(DefaultArchiveFile()).absoluteFilePath())
     return UsageError(ctx, "archive sync: укажите --archive postgresql://… (куда отправить)");
+  if (!QFileInfo::exists(DefaultArchiveFile())) {  // nothing was ever kept here
+    ctx.out << "Отправлено посещений: 0\n";
+    return kExitOk;
+  }
   TArchiveStore local, remote;
-  if (!OpenArchive(ctx, local, DefaultArchiveFile()) || !OpenArchive(ctx, remote, target)) return kExitFailed;
+  TArchiveLocation remoteLocation;
+  if (!OpenArchive(ctx, local, DefaultArchiveFile())) return kExitFailed;
+  // the archive sent to is made where it is not there yet
+  if (!ParseArchiveLocation(target, remoteLocation, parseError) || !remote.Open(remoteLocation)) {
+    ctx.err << "ermctl: " << (parseError.isEmpty() ? remote.LastError() : parseError).simplified() << "\n";
+    return kExitFailed;
+  }
   QString error;
   const int sent = SyncArchive(local, remote, error);
   if (sent < 0) {
-    ctx.err << "ermctl: " << error << "\n";
+    ctx.err << "ermctl: " << error.simplified() << "\n";
     return kExitFailed;
   }
   ctx.out << "Отправлено посещений: " << sent << "\n";

@@ -183,6 +183,118 @@ TEST_P(CliArchiveTest, CraneNameWithQuotesAndSemicolonsIsKeptAsItIs) {
   EXPECT_EQ(snaps[0].kind, QStringLiteral("копия юстировки"));
 }
 
+// ---- archives that cannot be used ---------------------------------------------------------------
+
+// A statement run on the archive's database beside the program, as another program or a later
+// version of this one would.
+bool RawExec(const QString& url, const QStringList& statements) {
+  const TArchiveLocation l = At(url);
+  bool ok = true;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        l.kind == TArchiveLocation::Kind::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
+    db.setDatabaseName(l.kind == TArchiveLocation::Kind::SQLite ? l.file : l.dbName);
+    db.setHostName(l.host);
+    db.setUserName(l.user);
+    ok = db.open();
+    for (const QString& sql : statements) ok = ok && QSqlQuery(db).exec(sql);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+  return ok;
+}
+
+QString RawValue(const QString& url, const QString& select) {
+  const TArchiveLocation l = At(url);
+  QString value;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        l.kind == TArchiveLocation::Kind::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
+    db.setDatabaseName(l.kind == TArchiveLocation::Kind::SQLite ? l.file : l.dbName);
+    db.setHostName(l.host);
+    db.setUserName(l.user);
+    QSqlQuery q(db);
+    if (db.open() && q.exec(select) && q.next()) value = q.value(0).toString();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+  return value;
+}
+
+// A damaged file, another program's database, an archive of a later schema, the embedded file
+// damaged: the restore is done as without the archive, the one line says why, the archive is left
+// as it was, and the visit is kept in the embedded file where that one is usable.
+TEST_P(CliArchiveTest, UnusableArchiveCostsOneLineAndNeitherTheWorkNorTheVisit) {
+  const bool sqlite = GetParam() == Backend::SQLite;
+  struct Case {
+    const char* what;
+    bool onlySQLite;
+    bool embedded;  // the embedded file itself, without --archive: the visit has nowhere to go
+    QString message;
+  } cases[] = {
+      {"damaged", true, false, QStringLiteral("повреждён или не является базой данных")},
+      {"foreign", false, false, QStringLiteral("не является архивом обслуживания этой программы; он оставлен без изменений")},
+      {"newer", false, false,
+       QStringLiteral("создан более новой версией программы (схема 99, эта программа знает схему %1); обновите программу")
+           .arg(kArchiveSchemaVersion)},
+      {"embedded damaged", true, true, QStringLiteral("повреждён или не является базой данных")},
+  };
+  const QString file = RestoreFile();
+  for (const Case& c : cases) {
+    if (c.onlySQLite && !sqlite) continue;
+    SCOPED_TRACE(c.what);
+    const QString url = c.embedded ? home_.ArchiveFile() : fixture_.NewUrl();
+    QFile::remove(home_.ArchiveFile());
+    const QByteArray junk = QByteArray("these are not the pages of a database ").repeated(200);
+    if (QString::fromLatin1(c.what).contains(QStringLiteral("damaged"))) {
+      WriteAll(url, junk);
+    } else if (QString::fromLatin1(c.what) == QStringLiteral("foreign")) {
+      ASSERT_TRUE(RawExec(url, {QStringLiteral("CREATE TABLE recipes (name TEXT)"), QStringLiteral("INSERT INTO recipes VALUES ('borscht')")}));
+    } else {
+      TArchiveStore made;
+      ASSERT_TRUE(made.Open(At(url)));
+      made.Close();
+      ASSERT_TRUE(RawExec(url, {QStringLiteral("UPDATE archive_info SET value = '99' WHERE key = 'schema'")}));
+    }
+    const QByteArray before = sqlite ? ReadAll(url) : QByteArray();
+    vi.Poke(mem::AdjustmentImageSave.addr, area_);
+    vi.ClearWireLog();
+
+    const QStringList archive = c.embedded ? QStringList{} : QStringList{"--archive", url};
+    const CliResult r = Run(archive + QStringList{"--port", vi.PortName(), "restore", file, "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
+    const QStringList lines = r.err.split(u'\n').filter(QStringLiteral("Архив"));
+    ASSERT_EQ(lines.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Архив: Архив %1 ").arg(At(url).Display())) ||
+                lines[0].startsWith(QStringLiteral("Архив: %1 ").arg(At(url).Display())))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(c.message)) << lines[0].toStdString();
+    // left as it was
+    if (sqlite) EXPECT_EQ(ReadAll(url), before);
+    if (!sqlite && QString::fromLatin1(c.what) == QStringLiteral("foreign"))
+      EXPECT_EQ(RawValue(url, QStringLiteral("SELECT name FROM recipes")), QStringLiteral("borscht"));
+    if (QString::fromLatin1(c.what) == QStringLiteral("newer"))
+      EXPECT_EQ(RawValue(url, QStringLiteral("SELECT value FROM archive_info WHERE key = 'schema'")), QStringLiteral("99"));
+    // the archive commands say the same
+    const CliResult listed = Run(archive + QStringList{"archive", "cranes"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_TRUE(listed.err.startsWith(QStringLiteral("ermctl: ")) && listed.err.contains(c.message)) << listed.err.toStdString();
+    if (c.embedded) continue;
+    // nothing lost: the visit waits in the embedded file, every write journalled
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("посещение сохранено в %1 и будет отправлено позже").arg(home_.ArchiveFile())));
+    TArchiveStore local;
+    ASSERT_TRUE(local.Open(At(home_.ArchiveFile())));
+    const QList<TVisitRow> waiting = local.UnsentVisits();
+    ASSERT_EQ(waiting.size(), 1);
+    int writeFrames = 0;
+    for (const Frame& f : DecodeFrames(vi)) writeFrames += f.write ? 1 : 0;
+    EXPECT_EQ(local.Journal(waiting[0].id).size(), writeFrames);
+    EXPECT_EQ(local.Snapshots(waiting[0].id).size(), 2);
+  }
+}
+
 // ---- the archive commands ---------------------------------------------------------------------------
 
 // An archive as a company's would hold it after two visits, written by the store itself with fixed
@@ -423,6 +535,26 @@ TEST_P(CliArchiveCommands, SyncSendsTheVisitsKeptLocallyOnceToTheArchiveOrTheSet
   TArchiveStore local;
   ASSERT_TRUE(local.Open(At(home_.ArchiveFile())));
   EXPECT_TRUE(local.UnsentVisits().isEmpty());
+}
+
+// Reading makes no archive: a file that is not there (a mistyped name, nothing recorded yet) is said
+// so and left not there; a sync with nothing kept sends nothing.
+TEST(CliArchiveFile, MissingFileIsSaidAndNotMade) {
+  CliHome home;
+  const QString missing = home.Folder() + QStringLiteral("/typo.sqlite");
+  for (const QStringList& args : {QStringList{"cranes"}, QStringList{"visits", "А-1"}, QStringList{"show", "x"},
+                                  QStringList{"export", "x", home.Folder() + QStringLiteral("/x.fjp")}}) {
+    const CliResult r = RunErmctl(QStringList{"--archive", missing, "archive"} + args, home);
+    EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("ermctl: В архиве нет записей: файл %1 ещё не создан.\n").arg(missing));
+  }
+  const CliResult diff = RunErmctl({"--archive", missing, "archive", "diff", "a", "b"}, home);
+  EXPECT_EQ(diff.exitCode, 2);
+  EXPECT_FALSE(QFile::exists(missing));
+  const CliResult sync = RunErmctl({"--archive", missing, "archive", "sync"}, home);
+  EXPECT_EQ(sync.exitCode, 0);
+  EXPECT_EQ(sync.out, QStringLiteral("Отправлено посещений: 0\n"));
+  EXPECT_FALSE(QFile::exists(home.ArchiveFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveCommands, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
