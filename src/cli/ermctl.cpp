@@ -253,9 +253,12 @@ int main(int argc, char** argv) {
         if (!ctx.archive.isEmpty() && !erm::ParseArchiveLocation(ctx.archive, primary, error))
           return UsageError(ctx, "--archive: " + error);
         if (ctx.archive.isEmpty() && !erm::ParseArchiveLocation(erm::ConfiguredArchive(), primary, error)) {
-          // a bad setting costs the visit, never the command
-          err << "Архив: " << error << "\n";
-          err.flush();
+          // a bad setting costs the visit, never the command; said once there is a visit to lose
+          // (a diff of two files says nothing of the archive)
+          QObject::connect(&session, &erm::TSession::Connected, [&err, error] {
+            err << "Архив: " << error << "\n";
+            err.flush();
+          });
         } else {
           erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
           recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);

@@ -183,6 +183,25 @@ TEST_P(CliArchiveTest, CraneNameWithQuotesAndSemicolonsIsKeptAsItIs) {
   EXPECT_EQ(snaps[0].kind, QStringLiteral("копия юстировки"));
 }
 
+// A setting that names no usable archive (here a URL with a password, which is refused) is said once
+// a command connects, and the command goes on; a command that connects to nothing says nothing.
+class CliArchiveSetting : public VirtualInstrumentTest {};
+
+TEST_F(CliArchiveSetting, UnusableSettingIsOneLineOnlyWhereAVisitIsLost) {
+  CliHome home;
+  WriteAll(home.SettingsFile(), QByteArray("[archive]\nlocation=postgresql://erm:secret@db/erm\n"));
+  const CliResult info = RunErmctl({"--port", vi.PortName(), "info"}, home);
+  EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+  EXPECT_TRUE(info.out.startsWith(QStringLiteral("Порт: ") + vi.PortName())) << info.out.toStdString();
+  EXPECT_EQ(info.err, QStringLiteral("Архив: Пароль в адресе архива не принимается: его берут из файла ~/.pgpass или из "
+                                     "файла служб PostgreSQL\n"));
+  const QString a = home.Folder() + QStringLiteral("/a.fjp");
+  WriteAll(a, vi.Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+  const CliResult diff = RunErmctl({"diff", a, a}, home);
+  EXPECT_EQ(diff.exitCode, 0);
+  EXPECT_TRUE(diff.err.isEmpty()) << diff.err.toStdString();
+}
+
 // ---- archives that cannot be used ---------------------------------------------------------------
 
 // A statement run on the archive's database beside the program, as another program or a later
