@@ -323,6 +323,7 @@ void TArchiveRecorder::BeginVisit(const QString& port) {
   areaKnown_ = areaTried_ = areaChanged_ = false;
   identity_.reset();
   simulatorFrames_ = 0;
+  simulating_ = false;
   run_.clear();
   QMetaObject::invokeMethod(writer_, [w = writer_, row, byName] {
     w->ResetTarget();
@@ -406,11 +407,14 @@ void TArchiveRecorder::BeforeWrite(uint32_t addr, uint32_t len) {
 
 void TArchiveRecorder::AfterWrite(const TMemoryOperation& op) {
   if (!inVisit_) return;
-  // the simulator's inputs, every 300 ms while it runs: its switch's lines stand for them
-  if (op.ok && op.addr >= mem::LiveBlock.addr && op.addr + op.len <= mem::LiveBlock.end()) {
+  // the simulator's inputs, every 300 ms while it runs: its switch's lines stand for them. With the
+  // simulation off a write into the live block is the engineer's (the load limitation switch, the
+  // logger's initialisation) and a line of its own.
+  if (simulating_ && op.ok && op.addr >= mem::LiveBlock.addr && op.addr + op.len <= mem::LiveBlock.end()) {
     ++simulatorFrames_;
     return;
   }
+  if (op.ok && op.addr == mem::SimulatorSwitch.addr && op.len == mem::SimulatorSwitch.len) simulating_ = op.data[0] != 0;
   QString fields = WrittenFieldNames(op.addr, op.len);
   if (op.addr == mem::SimulatorSwitch.addr && op.len == mem::SimulatorSwitch.len && op.data[0] == 0 && simulatorFrames_ > 0) {
     fields += QStringLiteral(" (входы имитатора записаны %1 раз)").arg(simulatorFrames_);

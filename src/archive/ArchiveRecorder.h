@@ -87,6 +87,7 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   bool areaChanged_ = false;
   std::optional<TCraneIdentity> identity_;
   int simulatorFrames_ = 0;
+  bool simulating_ = false;  // the simulator switch was last written on
   QByteArray run_;  // reads that continue each other, from the start of an area read whole
   uint32_t runStart_ = 0;
   QDateTime lastTaken_;

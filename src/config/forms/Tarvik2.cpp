@@ -106,14 +106,14 @@ void TTarvik2_Form::showEvent(QShowEvent* event) {
 // value other than 0 and 0xFF, writes the byte back as 0 or 0xFF.
 void TTarvik2_Form::FormShow() {
   const uint8_t value = ReadWeightIndication();
-  const TSession::WriteOrigin origin(session_, OriginIn(this, QStringLiteral("открытие")));
+  opening_ = true;
   (value != kCapacityWhileReleased ? RadioButton1 : RadioButton2)->setChecked(true);
+  opening_ = false;
 }
 
 void TTarvik2_Form::RadioButton2Click() {
   const QRadioButton* chosen = RadioButton1->isChecked() ? RadioButton1 : RadioButton2;
-  const TSession::WriteOrigin origin(session_, OriginIn(this, chosen->accessibleName()),
-                                     TSession::OriginNesting::UnlessNamed);
+  const TSession::WriteOrigin origin(session_, OriginIn(this, opening_ ? QStringLiteral("открытие") : chosen->accessibleName()));
   WriteWeightIndication(RadioButton1->isChecked());  // not checked: a failure shows as the lost link
 }
 

@@ -37,6 +37,7 @@ class TTarvik2_Form : public QDialog, public IScreenshotSteps {
 
  private:
   TSession& session_;  // only where the writes are named for the archive: the byte is no part of the image
+  bool opening_ = false;  // the choice is set from the instrument's byte, which writes it back
 };
 
 }  // namespace erm
