@@ -123,20 +123,28 @@ class TArchiveWriter : public QObject {
   }
   void AddSnapshot(const TPendingSnapshot& s) {
     visit_.snapshots << s;
-    Persist();
+    PersistSoon();
   }
   void AddJournal(const TJournalRow& r) {
     visit_.journal << r;
-    Persist();
+    PersistSoon();
   }
   void End(const QDateTime& ended) {
     if (!visit_.active) return;
     visit_.row.ended = ended;
     visit_.ended = true;
+    persistQueued_ = false;
     Persist();
     visit_.active = false;
   }
+  // What was queued so far is written now (Flush).
+  void PersistPending() {
+    if (!persistQueued_) return;
+    persistQueued_ = false;
+    Persist();
+  }
   void Shutdown() {
+    PersistPending();
     primary_.reset();
     local_.reset();
   }
@@ -176,8 +184,25 @@ class TArchiveWriter : public QObject {
     return store.get();
   }
 
-  // Writes what the store does not hold yet of the visit. False with lastError_ on a failure.
+  // Lines come in bursts (a table written field by field): the ones queued behind this one are
+  // written with it, in one transaction, rather than each in its own.
+  void PersistSoon() {
+    if (persistQueued_) return;
+    persistQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { PersistPending(); }, Qt::QueuedConnection);
+  }
+
+  // Writes what the store does not hold yet of the visit, in one transaction. False with lastError_
+  // on a failure; the store then holds nothing of this call and p is as it was.
   bool WriteTo(TArchiveStore& store, Progress& p, bool sent) {
+    const Progress before = p;
+    if (store.BeginBatch() && WriteEach(store, p, sent) && store.CommitBatch()) return true;
+    lastError_ = store.LastError();
+    store.RollbackBatch();
+    p = before;
+    return false;
+  }
+  bool WriteEach(TArchiveStore& store, Progress& p, bool sent) {
     auto failed = [&] {
       lastError_ = store.LastError();
       return false;
@@ -272,6 +297,7 @@ class TArchiveWriter : public QObject {
   bool onLocal_ = false;
   bool synced_ = false;
   bool told_ = false;
+  bool persistQueued_ = false;
   TArchiveStore* target_ = nullptr;
   QString lastError_;
 };
@@ -349,7 +375,7 @@ void TArchiveRecorder::EndVisit() {
 }
 
 void TArchiveRecorder::Flush() {
-  QMetaObject::invokeMethod(writer_, [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(writer_, [w = writer_] { w->PersistPending(); }, Qt::BlockingQueuedConnection);
 }
 
 bool TArchiveRecorder::TakeSnapshot() {

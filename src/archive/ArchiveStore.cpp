@@ -204,6 +204,7 @@ struct TArchiveStore::Impl {
   QString connection;
   QSqlDatabase Db() const { return QSqlDatabase::database(connection, false); }
   bool postgres = false;
+  bool inBatch = false;
 };
 
 TArchiveStore::TArchiveStore() : d_(new Impl) {}
@@ -216,6 +217,7 @@ TArchiveStore::~TArchiveStore() {
 bool TArchiveStore::IsOpen() const { return !d_->connection.isEmpty() && d_->Db().isOpen(); }
 
 void TArchiveStore::Close() {
+  d_->inBatch = false;
   if (d_->connection.isEmpty()) return;
   {
     QSqlDatabase db = d_->Db();
@@ -399,6 +401,53 @@ bool TArchiveStore::Migrate() {
   return true;
 }
 
+bool TArchiveStore::BeginBatch() {
+  QSqlDatabase db = d_->Db();
+  if (d_->inBatch) return Fail(QStringLiteral("Архив: транзакция уже начата"), {});
+  // SQLite: the write lock taken at once, so that a second program writing waits its turn (the
+  // busy timeout) instead of failing when a read in the batch would have to become a write
+  bool ok = false;
+  if (d_->postgres) {
+    ok = db.transaction();
+  } else {
+    QSqlQuery q(db);
+    ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  }
+  if (!ok) return Fail(QStringLiteral("Архив %1 недоступен").arg(location_.Display()), db.lastError().text());
+  d_->inBatch = true;
+  return true;
+}
+
+bool TArchiveStore::CommitBatch() {
+  QSqlDatabase db = d_->Db();
+  if (!d_->inBatch) return Fail(QStringLiteral("Архив: транзакция не начата"), {});
+  bool ok = false;
+  QString detail;
+  if (d_->postgres) {
+    ok = db.commit();
+    detail = db.lastError().text();
+  } else {
+    QSqlQuery q(db);
+    ok = q.exec(QStringLiteral("COMMIT"));
+    detail = q.lastError().text();
+  }
+  if (!ok) return Fail(QStringLiteral("Запись в архив %1 не завершена").arg(location_.Display()), detail);
+  d_->inBatch = false;
+  return true;
+}
+
+void TArchiveStore::RollbackBatch() {
+  if (!d_->inBatch) return;
+  d_->inBatch = false;
+  QSqlDatabase db = d_->Db();
+  if (d_->postgres) {
+    db.rollback();
+  } else {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
+  }
+}
+
 QString TArchiveStore::EnsureCrane(const TCraneIdentity& c) {
   TQuery t(d_->Db());
   const QString key = c.Key();
@@ -454,7 +503,9 @@ QString TArchiveStore::AddSnapshot(const QString& visitId, const QString& kind, 
   const QString hash = ContentHash(bytes);
   const QString id = givenId.isEmpty() ? NewId() : givenId;
   TQuery t(db);
-  if (!db.transaction()) {
+  // the content and its snapshot together; inside a batch the batch's transaction holds both
+  const bool own = !d_->inBatch;
+  if (own && !db.transaction()) {
     Fail(QStringLiteral("Снимок не записан в архив"), db.lastError().text());
     return {};
   }
@@ -462,9 +513,9 @@ QString TArchiveStore::AddSnapshot(const QString& visitId, const QString& kind, 
       !t.Run(QStringLiteral("INSERT INTO snapshots (id, visit_id, taken, kind, address, length, hash) VALUES (?, ?, ?, ?, ?, ?, ?) "
                             "ON CONFLICT (id) DO NOTHING"),
              {id, visitId, ArchiveTime(taken), Text(kind), Number(address), Number(uint32_t(bytes.size())), hash}) ||
-      !db.commit()) {
+      (own && !db.commit())) {
     const QString e = t.error.isEmpty() ? db.lastError().text() : t.error;
-    db.rollback();
+    if (own) db.rollback();
     Fail(QStringLiteral("Снимок не записан в архив"), e);
     return {};
   }

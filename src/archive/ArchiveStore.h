@@ -117,6 +117,13 @@ class TArchiveStore {
   void ClearError() { error_.clear(); }
   int SchemaVersion();
 
+  // Makes the calls until CommitBatch one transaction, so that a visit's lines cost the disk one
+  // write instead of one each; AddSnapshot, which keeps a transaction of its own, joins it. On a
+  // failure inside the batch the caller rolls it back: nothing of it is kept.
+  bool BeginBatch();
+  bool CommitBatch();
+  void RollbackBatch();
+
   // The crane's entry, made when it has none; empty on failure. Two programs at once find one entry.
   QString EnsureCrane(const TCraneIdentity& identity);
   // A visit (its id given or made here).

@@ -219,6 +219,52 @@ TEST_F(ArchiveRecorderTest, CompanyDatabaseLostInTheVisitKeepsItLocallyAndSyncSe
   EXPECT_EQ(remote.Visit(recorder_->VisitId())->ended.isValid(), true);
 }
 
+// The writer writes what is queued in one transaction: one the database refused is kept whole in
+// memory and written with the next, the crane and the visit it began with included.
+TEST_F(ArchiveRecorderTest, WritesTheDatabaseRefusedAreWrittenWholeOnceItTakesThemAgain) {
+  {
+    TArchiveStore schema;
+    ASSERT_TRUE(schema.Open(SqliteAt(file_))) << schema.LastError().toStdString();
+  }
+  auto sql = [this](const QString& statement) {
+    bool ok = false;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuse"));
+      db.setDatabaseName(file_);
+      ok = db.open() && QSqlQuery(db).exec(statement);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refuse"));
+    return ok;
+  };
+  ASSERT_TRUE(sql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON snapshots BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+  Record(SqliteAt(file_), SqliteAt(file_));
+  Connect();
+  TDeviceImage& image = session_.Image();
+  image.SetCraneNameText(QStringLiteral("КС-TEST"));
+  ASSERT_TRUE(WriteCraneName(image, nullptr));
+  recorder_->Flush();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(failures_.size(), 1);
+  EXPECT_TRUE(failures_[0].contains(QStringLiteral("refused"))) << failures_[0].toStdString();
+
+  ASSERT_TRUE(sql(QStringLiteral("DROP TRIGGER refuse")));
+  ASSERT_TRUE(WriteAdjustmentField(image, 3, 1, FieldOf<TAdjustmentPoint>(&TAdjustmentPoint::ForceZero), 1.5f));
+  TArchiveStore& store = Finish();
+  const QList<TCraneRow> cranes = store.Cranes();
+  ASSERT_EQ(cranes.size(), 1);
+  const QList<TVisitRow> visits = store.Visits(cranes[0].id);
+  ASSERT_EQ(visits.size(), 1);
+  EXPECT_EQ(visits[0].id, recorder_->VisitId());
+  QStringList kinds;
+  for (const TSnapshotRow& s : store.Snapshots(visits[0].id)) kinds << s.kind;
+  EXPECT_EQ(kinds, (QStringList{QStringLiteral("как найдено"), QStringLiteral("после посещения")}));
+  QList<int> seqs;
+  for (const TJournalRow& r : JournalOfTheVisit()) seqs << r.seq;
+  EXPECT_EQ(seqs, (QList<int>{1, 2}));
+  EXPECT_EQ(failures_.size(), 1);
+}
+
 TEST(WrittenFieldNames, NameTheFieldsOrTheRecordOrTheRange) {
   struct Case {
     uint32_t addr, len;

@@ -133,6 +133,36 @@ TEST_P(ArchiveStoreTest, IdenticalSnapshotsKeepTheirBytesOnceAndJournalRoundTrip
   EXPECT_EQ(back->engineer, QStringLiteral("Иванов"));
 }
 
+TEST_P(ArchiveStoreTest, BatchKeepsAllOfItsRowsOnCommitAndNoneOnRollback) {
+  const QString crane = store_.EnsureCrane(Identified(QStringLiteral("А-123")));
+  auto visitWithLines = [&](int minutes) {
+    TVisitRow v = NewVisit(crane, minutes);
+    EXPECT_FALSE(store_.AddSnapshot(v.id, QStringLiteral("как найдено"), 0x7000, QByteArray(64, char(minutes)), kT0).isEmpty())
+        << store_.LastError().toStdString();
+    for (int seq = 1; seq <= 3; ++seq) {
+      TJournalRow r{{}, v.id, seq, kT0, 0x7010, 1, {}, QByteArray(1, char(seq)), QStringLiteral("поле"), QStringLiteral("калибровка")};
+      EXPECT_TRUE(store_.AddJournal(r)) << store_.LastError().toStdString();
+    }
+    return v.id;
+  };
+  ASSERT_TRUE(store_.BeginBatch()) << store_.LastError().toStdString();
+  visitWithLines(1);
+  store_.RollbackBatch();
+  for (const char* table : {"visits", "snapshots", "contents", "journal"})
+    EXPECT_EQ(store_.CountRows(QString::fromLatin1(table)), 0) << table;
+
+  ASSERT_TRUE(store_.BeginBatch()) << store_.LastError().toStdString();
+  EXPECT_FALSE(store_.BeginBatch());  // batches do not nest
+  const QString kept = visitWithLines(2);
+  ASSERT_TRUE(store_.CommitBatch()) << store_.LastError().toStdString();
+  TArchiveStore other;  // what another program sees
+  ASSERT_TRUE(other.Open(location_)) << other.LastError().toStdString();
+  EXPECT_EQ(other.Snapshots(kept).size(), 1);
+  EXPECT_EQ(other.Journal(kept).size(), 3);
+  EXPECT_EQ(other.CountRows(QStringLiteral("visits")), 1);
+  EXPECT_FALSE(store_.CommitBatch());  // none begun
+}
+
 TEST_P(ArchiveStoreTest, ArchiveOfANewerSchemaIsRefusedAndLeftAsItIs) {
   store_.EnsureCrane(Identified(QStringLiteral("А-1")));
   {
