@@ -383,7 +383,7 @@ bool TArchiveRecorder::TakeSnapshot() {
   std::array<uint8_t, mem::AdjustmentImageSave.len> area{};
   TSession::PollPause pause(session_);
   ownRead_ = true;
-  const bool ok = ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, session_.MainProgress());
+  const bool ok = ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, progress_ ? progress_ : session_.MainProgress());
   ownRead_ = false;
   if (!ok) return false;
   area_ = area;
@@ -397,7 +397,7 @@ void TArchiveRecorder::ReadAsFound() {
   TSession::PollPause pause(session_);
   ownRead_ = true;
   std::array<uint8_t, mem::AdjustmentImageSave.len> area{};
-  bool ok = ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, session_.MainProgress());
+  bool ok = ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, progress_ ? progress_ : session_.MainProgress());
   // the crane's identification, three items of the logger's, read with it once
   if (ok && !identity_) {
     std::array<uint8_t, kIdentityItemSize> items[3]{};

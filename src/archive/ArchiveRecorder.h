@@ -20,6 +20,7 @@
 
 #include "archive/ArchiveStore.h"
 #include "link/MemoryMap.h"
+#include "link/Progress.h"
 #include "link/Protocol.h"
 
 namespace erm {
@@ -43,6 +44,9 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
 
   // The engineer of the visits from now on (the system user by default).
   void SetEngineer(const QString& engineer) { engineer_ = engineer; }
+  // Where the area's reads of its own (as found, on request) show their progress: the session's
+  // main progress bar unless given (ermctl has a line of its own for it).
+  void SetProgress(IProgress* progress) { progress_ = progress; }
   // A visit begun by hand (ermctl connects without the session's signals) and ended.
   void BeginVisit(const QString& port);
   void EndVisit();
@@ -76,6 +80,7 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   TArchiveWriter* writer_ = nullptr;
   IMemoryObserver* replaced_ = nullptr;
   QString engineer_;
+  IProgress* progress_ = nullptr;
   QString visitId_;
   bool inVisit_ = false;
   bool ownRead_ = false;  // the recorder's own reads are no snapshot of the tool's

@@ -198,6 +198,33 @@ static std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 
 }  // namespace erm::cli
 
+namespace erm::cli {
+namespace {
+// The archive's read of the area as found before a command's first write takes seconds on the
+// line: its progress is a line of its own, ended when the read is complete, so that the command's
+// own progress begins on the next.
+class AsFoundProgress : public IProgress {
+ public:
+  explicit AsFoundProgress(QTextStream& err) : err_(err) {}
+  void SetPosition(int position) override {
+    if (position <= 1 || position == last_) return;
+    last_ = position;
+    err_ << "\rЧтение юстировки до записи: " << position << "%";
+    if (position >= 100) {
+      err_ << "\n";
+      last_ = -1;
+    }
+    err_.flush();
+  }
+  void ProcessEvents() override {}
+
+ private:
+  QTextStream& err_;
+  int last_ = -1;
+};
+}  // namespace
+}  // namespace erm::cli
+
 int main(int argc, char** argv) {
   using namespace erm::cli;
   const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
@@ -246,6 +273,7 @@ int main(int argc, char** argv) {
       ctx.args = args;
       // a command that talks to an instrument is a visit: of the archive --archive names, else of
       // the one the settings name (the embedded file by default)
+      AsFoundProgress asFoundProgress(err);
       std::unique_ptr<erm::TArchiveRecorder> recorder;
       if (c.port != PortUse::None) {
         erm::TArchiveLocation primary, local;
@@ -263,6 +291,7 @@ int main(int argc, char** argv) {
           erm::ParseArchiveLocation(erm::DefaultArchiveFile(), local, error);
           recorder = std::make_unique<erm::TArchiveRecorder>(session, primary, local);
           recorder->SetEngineer(erm::ConfiguredEngineer());
+          recorder->SetProgress(&asFoundProgress);
           QObject::connect(recorder.get(), &erm::TArchiveRecorder::Failed, [&err](const QString& text) {
             // one line, whatever the database said
             err << text.simplified() << "\n";

@@ -90,6 +90,9 @@ TEST_P(CliArchiveTest, RestoreIsAVisitWithTheAreaAsFoundAndEveryWriteJournalled)
   const CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QStringLiteral("Архив"))) << r.err.toStdString();
+  // the read as found shows its progress on a line of its own before the restore's
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("\rЧтение юстировки до записи: ")));
+  EXPECT_TRUE(r.err.contains(QStringLiteral("\rЧтение юстировки до записи: 100%\n\rЗапись: "))) << r.err.toStdString();
   EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
 
   TArchiveStore store;
