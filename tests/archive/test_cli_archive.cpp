@@ -661,8 +661,14 @@ TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLat
   ASSERT_TRUE(pg.Stop());
   const bool finished = run.waitForFinished(30000);
   const QString err = QString::fromUtf8(run.readAllStandardError());
+  // a sync while the database is still away says so on one line and keeps the visit waiting
+  const CliResult away = RunOn({"archive", "sync"});
   ASSERT_TRUE(pg.Start());
   ASSERT_TRUE(finished);
+  EXPECT_EQ(away.exitCode, 1);
+  EXPECT_TRUE(away.out.isEmpty());
+  EXPECT_TRUE(away.err.startsWith(QStringLiteral("ermctl: Архив %1 недоступен: ").arg(At(url_).Display()))) << away.err.toStdString();
+  EXPECT_EQ(away.err.count(u'\n'), 1) << away.err.toStdString();
   EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
   EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
   const QStringList archiveLines = err.split(u'\n').filter(QStringLiteral("Архив"));
