@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   while (!args.isEmpty() && (args.first().startsWith("--port") || args.first().startsWith("--archive"))) {
     const QString a = args.takeFirst();
-    if (a.startsWith("--archive=")) {
+    if (a.startsWith("--archive=") && a.size() > 10) {
       ctx.archive = a.mid(10);
     } else if (a == "--archive" && !args.isEmpty()) {
       ctx.archive = args.takeFirst();

@@ -517,9 +517,11 @@ TEST_P(CliArchiveCommands, UsageErrorsSayWhatIsMissing) {
   const CliResult r = RunErmctl({"archive", "sync"}, home_);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err.section(u'\n', 0, 0), QStringLiteral("ermctl: archive sync: укажите --archive postgresql://… (куда отправить)"));
-  const CliResult bare = RunErmctl({"--archive"}, home_);
-  EXPECT_EQ(bare.exitCode, 2);
-  EXPECT_EQ(bare.err.section(u'\n', 0, 0), QStringLiteral("ermctl: --archive: не указан файл или адрес архива"));
+  for (const QStringList& bare : {QStringList{"--archive"}, QStringList{"--archive=", "archive", "cranes"}}) {
+    const CliResult b = RunErmctl(bare, home_);
+    EXPECT_EQ(b.exitCode, 2) << bare.join(' ').toStdString();
+    EXPECT_EQ(b.err.section(u'\n', 0, 0), QStringLiteral("ermctl: --archive: не указан файл или адрес архива"));
+  }
 }
 
 TEST_P(CliArchiveCommands, SyncSendsTheVisitsKeptLocallyOnceToTheArchiveOrTheSetting) {
@@ -581,6 +583,31 @@ TEST(CliArchiveFile, MissingFileIsSaidAndNotMade) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveCommands, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return std::string(BackendName(info.param)); });
+
+// A restore cut by a lost link ends as it does without the archive, and the journal says which
+// write did not reach the instrument.
+TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
+  const QString file = RestoreFile();
+  vi.AddFault(vi::FaultRule{vi::FaultKind::Unplug, vi::FrameKind::Write, 0x7000 + 40 * 56, 0x7000 + 40 * 56, 0, 1});
+  const CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.endsWith(QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена "
+                                            "не полностью: у прибора нет действующего режима, пока загрузка юстировки не будет "
+                                            "выполнена успешно.\n")))
+      << r.err.toStdString();
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_)));
+  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
+  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
+  EXPECT_TRUE(visit.ended.isValid());
+  const QList<TJournalRow> j = store.Journal(visit.id);
+  ASSERT_GE(j.size(), 2);
+  for (int i = 0; i + 1 < j.size(); ++i) EXPECT_TRUE(j[i].ok) << i;
+  EXPECT_FALSE(j.back().ok);
+  EXPECT_EQ(j.back().address, 0x7000u + 40 * 56);
+  EXPECT_FALSE(j.back().failure.isEmpty());
+  EXPECT_EQ(j.back().origin, QStringLiteral("ermctl restore"));
+}
 
 // Two engineers' ermctl at once, each at its own instrument of one crane, into one database (new at
 // the first round, so both make its schema at once too): every visit, snapshot and journal line is
