@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "archive/ArchiveSettings.h"
 #include "cli/Commands.h"
 #include "link/Encodings.h"
 #include "link/Protocol.h"
@@ -121,7 +122,8 @@ int RunProtocol(Context& ctx) {
   TAreaSource source;
   if (fromInstrument ? !ReadInstrument(ctx, area, source) : !LoadFile(ctx, files[0], area, source))
     return kExitFailed;
-  const TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  doc.engineer = ConfiguredEngineer();
   QString error;
   if (!WriteProtocolPdf(doc, pdf, &error)) {
     ctx.err << error << "\n";

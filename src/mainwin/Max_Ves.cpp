@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "archive/forms/Archive_.h"
+#include "archive/ArchiveSettings.h"
 #include "calib/LengthMethod.h"
 #include "calib/forms/AzimutJust.h"
 #include "calib/forms/DlinaJust1.h"
@@ -401,7 +402,7 @@ void TMaxVes_Form::N12Click() {
 }
 
 void TMaxVes_Form::NProtocolPrintClick() {
-  OpenProtocolPrintPreview(session_, prompts_, &progress_, this);
+  OpenProtocolPrintPreview(session_, prompts_, &progress_, ConfiguredEngineer(), this);
 }
 
 void TMaxVes_Form::N20Click() { close(); }

@@ -196,7 +196,7 @@ TProtocolDocument AdjustmentProtocolOf(const TAdjustmentArea& area, const TAreaS
   sign.title = QStringLiteral("5. Подписи");
   sign.notes << QStringLiteral("Юстировку выполнил и проверил работу прибора на кране:");
   d.sections << sign;
-  d.signatures << QStringLiteral("Инженер") << QStringLiteral("Владелец крана");
+  d.signatures << kProtocolEngineer << QStringLiteral("Владелец крана");
   return d;
 }
 

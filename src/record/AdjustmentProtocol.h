@@ -44,9 +44,14 @@ struct TProtocolDocument {
   QList<TProtocolSection> sections;
   QList<TProtocolCurve> curves;
   QStringList signatures;           // who signs, one line each
+  // The engineer's name on the engineer's line, on its "фамилия, инициалы" place: the one set in the
+  // settings for the connected instrument or a file, the visit's for an archive snapshot. Empty: the
+  // place is left to be written by hand.
+  QString engineer;
 };
 
 inline const QString kProtocolTitle = QStringLiteral("Протокол юстировки прибора безопасности крана");
+inline const QString kProtocolEngineer = QStringLiteral("Инженер");  // the signature line the engineer's name is on
 inline const QString kProtocolNoClock = QStringLiteral("не записаны в файле юстировки");
 
 // The connected instrument's area as a backup reads it and its clock from the live block. An area of

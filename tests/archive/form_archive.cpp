@@ -11,6 +11,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "PrivatePostgres.h"
 #include "archive/ArchiveRecorder.h"
 #include "archive/ArchiveSnapshot.h"
+#include "archive/ArchiveSettings.h"
 #include "archive/ArchiveStore.h"
 #include "archive/forms/Archive_.h"
 #include "record/AdjustmentProtocol.h"
@@ -390,6 +393,17 @@ TEST_F(ArchiveFormTest, ProtocolOfASnapshotOpensThePrintPreview) {
   ASSERT_NE(pages, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return pages->pageCount() > 0; }, 5000));
   EXPECT_TRUE(prompts.shown.isEmpty());
+  // the visit's engineer signs its snapshot's protocol, whoever prints it now
+  SetConfiguredEngineer(QStringLiteral("Иванов"));
+  const QString pdf = dir_.filePath(QStringLiteral("snapshot.pdf"));
+  dialog->printer()->setOutputFileName(pdf);
+  pages->print();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString body = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("Инженер:\\s+Петров\n")))) << body.right(400).toStdString();
+  SetConfiguredEngineer(QString());
   dialog->close();
 }
 

@@ -11,6 +11,7 @@
 
 #include "FormFixture.h"
 #include "link/Encodings.h"
+#include "archive/ArchiveSettings.h"
 #include "record/forms/ProtocolPreview.h"
 
 namespace erm::test {
@@ -48,6 +49,7 @@ class ProtocolPrintTest : public FormTest {
 };
 
 TEST_F(ProtocolPrintTest, TheEntryShowsThePreviewOfTheConnectedInstrumentsProtocol) {
+  SetConfiguredEngineer(QStringLiteral("Петров П. П."));
   ASSERT_TRUE(StartProfile());
   ASSERT_TRUE(ConnectAccepted());
   // after the connection, which sets the instrument's clock to the computer's
@@ -90,6 +92,10 @@ TEST_F(ProtocolPrintTest, TheEntryShowsThePreviewOfTheConnectedInstrumentsProtoc
   EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("Прибор:\\s+прибор на порту ") +
                                                QRegularExpression::escape(vi->PortName()))));
   EXPECT_TRUE(body.contains(QStringLiteral("Страница 3 из 3")));
+  // the engineer of the settings signs on the name's place of the engineer's line
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("Инженер:\\s+Петров П. П.\n"))))
+      << body.right(600).toStdString();
+  SetConfiguredEngineer(QString());
 
   QPointer<QPrintPreviewDialog> closed(dialog);
   dialog->close();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,11 +126,45 @@ TEST_F(ProtocolCli, ThePdfOfABackupHoldsEveryChartRowAndCalibrationValue) {
         << "power line range " << k + 1;
   EXPECT_TRUE(HasRow(text, {"продольный", N(image.TiltCapacityReduction.PerDegreeLong, 4)}));
   EXPECT_TRUE(HasRow(text, {"поперечный", N(image.TiltCapacityReduction.PerDegreeCross, 4)}));
-  EXPECT_TRUE(HasRow(text, {"Инженер:"}));
+  // the engineer of the settings, by default the system user, on the name's place of the line
+  QStringList engineer{"Инженер:"};
+  if (!qEnvironmentVariable("USER").isEmpty()) engineer << qEnvironmentVariable("USER");
+  EXPECT_TRUE(HasRow(text, engineer));
   EXPECT_TRUE(HasRow(text, {"Владелец крана:"}));
   const int pages = PdfPages(pdf);
   EXPECT_EQ(pages, 3);
   EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %1").arg(pages)));
+}
+
+TEST_F(ProtocolCli, TheEngineerOfTheSettingsOrElseTheSystemUserIsOnTheEngineersLine) {
+  vi::VirtualInstrument vi(QStringLiteral("telescopic"));
+  const QString file = WriteFile("tele.fjp", vi.Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+  const struct {
+    const char* settings;  // the settings file; nullptr: none
+    QString expected;
+  } cases[] = {
+      {"[archive]\nengineer=Петров П. П.\n", QStringLiteral("Петров П. П.")},
+      {nullptr, QStringLiteral("service1")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    CliHome home;
+    home.env.insert(QStringLiteral("USER"), QStringLiteral("service1"));
+    if (c.settings) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(home.SettingsFile()).path()));
+      QFile f(home.SettingsFile());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.settings);
+    }
+    const QString pdf = dir.filePath("engineer.pdf");
+    const CliResult r = RunErmctl({"protocol", file, "--pdf", pdf}, home);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(HasRow(text, {"Инженер:", c.expected})) << text.right(600).toStdString();
+    // the name is the engineer's alone: the owner's line stays to be written by hand
+    EXPECT_TRUE(HasRow(text, {"Владелец крана:"}));
+    EXPECT_TRUE(HasRow(text, {"подпись", "фамилия, инициалы", "дата"}));
+  }
 }
 
 TEST_F(ProtocolCli, RefusedFilesAndUsageErrorsWriteNoPdf) {

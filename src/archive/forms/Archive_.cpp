@@ -613,6 +613,7 @@ void TArchive_Form::PrintButtonClick() {
     source.clock = *visit->instrumentClock;
   }
   TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  if (visit) doc.engineer = visit->engineer;  // who made the visit signs for what it found or left
   OpenProtocolDocumentPreview(doc, this);
 }
 

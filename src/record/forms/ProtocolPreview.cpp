@@ -14,7 +14,7 @@
 namespace erm {
 
 QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& prompts, IProgress* progress,
-                                              QWidget* parent) {
+                                              const QString& engineer, QWidget* parent) {
   TAdjustmentArea area;
   TAreaSource source;
   {
@@ -30,7 +30,9 @@ QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& promp
         return nullptr;
     }
   }
-  return OpenProtocolDocumentPreview(AdjustmentProtocolOf(area, source, QDateTime::currentDateTime()), parent);
+  TProtocolDocument doc = AdjustmentProtocolOf(area, source, QDateTime::currentDateTime());
+  doc.engineer = engineer;
+  return OpenProtocolDocumentPreview(doc, parent);
 }
 
 QPrintPreviewDialog* OpenProtocolDocumentPreview(const TProtocolDocument& doc, QWidget* parent) {

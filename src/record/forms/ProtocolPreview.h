@@ -17,9 +17,10 @@ struct TProtocolDocument;
 inline const QString kProtocolPrintCaption = QStringLiteral("Печать протокола юстировки…");
 
 // Opens the preview window-modal over parent (deleted when it closes) and returns it; nullptr after
-// telling the engineer why not (the link lost, an instrument of another layout).
+// telling the engineer why not (the link lost, an instrument of another layout). engineer: the name on
+// the engineer's signature line.
 QPrintPreviewDialog* OpenProtocolPrintPreview(TSession& session, IPrompts& prompts, IProgress* progress,
-                                              QWidget* parent);
+                                              const QString& engineer, QWidget* parent);
 // The preview of a protocol made elsewhere (an archive's snapshot), opened the same way.
 QPrintPreviewDialog* OpenProtocolDocumentPreview(const TProtocolDocument& doc, QWidget* parent);
 

@@ -312,6 +312,16 @@ class PageWriter {
         Text(small, QRectF(l.from, base + Mm(0.5), l.to - l.from, Line(small)), Qt::AlignHCenter,
              QString::fromUtf8(l.caption));
       }
+      // the engineer's name printed on the name's place; the signature and the date stay for the pen
+      if (who == kProtocolEngineer && !doc_.engineer.isEmpty()) {
+        // a long name is set smaller rather than run over the caption below the line
+        const double slot = lines[1].to - lines[1].from;
+        QFont name = f;
+        while (name.pointSizeF() > 6 && QFontMetricsF(name, &device_).horizontalAdvance(doc_.engineer) > slot)
+          name.setPointSizeF(name.pointSizeF() - 0.5);
+        Text(name, QRectF(lines[1].from, base - Line(name), slot, Line(name)), Qt::AlignHCenter | Qt::AlignBottom,
+             doc_.engineer);
+      }
       y_ += block;
     }
   }
