@@ -268,6 +268,22 @@ class CalibrationRun : public test::VirtualInstrumentTest {
   QString message = QStringLiteral("unset");
 };
 
+// The run's writes go on its timer ticks, long after the click: each is sent inside the scope the
+// window gives, where it names them for the archive.
+TEST_F(CalibrationRun, EachWriteIsSentWithinTheScopeTheWindowGives) {
+  QList<qsizetype> framesWithin;
+  calibration.SetSendScope([&](const std::function<bool()>& send) {
+    const qsizetype before = vi.ReceivedFrames().size();
+    const bool sent = send();
+    framesWithin << vi.ReceivedFrames().size() - before;
+    return sent;
+  });
+  ASSERT_TRUE(Run(ForceCalibrationMode::Point, 1));
+  EXPECT_EQ(end, ForceCalibrationEnd::Done);
+  EXPECT_EQ(framesWithin, (QList<qsizetype>{1, 1}));  // the deflection's frame, then the sensitivity's
+  EXPECT_FLOAT_EQ(Stored(2, kForceSensitivityField), Sensitivity(2, 0.25f));
+}
+
 TEST_F(CalibrationRun, CurveModeWritesEachPointsDeflectionThenSensitivityAfterTheWaits) {
   // point 3 holds its result already (to the five decimals shown): nothing is written for it
   vi.Poke(AdjustmentFieldAddress(kRecord, 3, kForceSensitivityField), F32(0.250001f));
