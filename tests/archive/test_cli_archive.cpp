@@ -668,7 +668,7 @@ TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLat
   const QString file = RestoreFile();
   // the adjustment area's write frames answer late, so the restore is still writing when the
   // database goes
-  vi.AddFault({vi::FaultKind::Delay, vi::FrameKind::Write, 0x7100, 0x7400, 0, 12, 100});
+  vi.AddFault({vi::FaultKind::Delay, vi::FrameKind::Write, 0x7100, 0x7800, 0, 20, 100});
   vi.ClearWireLog();
   QProcess run;
   run.setProcessEnvironment(home_.env);
