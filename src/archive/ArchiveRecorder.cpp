@@ -75,6 +75,15 @@ QString WrittenFieldNames(uint32_t addr, uint32_t len) {
       for (uint32_t r = first; r <= last; ++r) names << QStringLiteral("TLoggerIdentity.Items[%1]").arg(r + 1);
     covered += std::min(addr + len, mem::LoggerIdentity.end()) - std::max(addr, mem::LoggerIdentity.addr);
   }
+  // a write within one named range is that range's alone: the live block written whole to set one of
+  // its flags is no write of the simulator's inputs that share its first bytes
+  const auto within = std::find_if(std::begin(kOtherRanges), std::end(kOtherRanges), [&](const MemRange* r) {
+    return r->addr <= addr && addr + len <= r->end();
+  });
+  if (covered == 0 && within != std::end(kOtherRanges)) {
+    names << QString::fromLatin1((*within)->name);
+    covered = len;
+  }
   if (covered < len) {
     for (const MemRange* r : kOtherRanges) {
       if (!Overlaps(addr, len, r->addr, r->len)) continue;

@@ -24,6 +24,7 @@
 #include "calib/forms/KrenJust.h"
 #include "calib/forms/LEP_Protect_.h"
 #include "charts/forms/LoadChartEditor.h"
+#include "config/ConfigBlocks.h"
 #include "config/forms/Config__.h"
 #include "config/forms/SensConfig.h"
 #include "config/forms/Tarvik2.h"
@@ -153,11 +154,11 @@ TEST_F(WriteOrigins, EveryWindowsWriteIsJournalledWithWhatWasPressedAndWhereAndI
          Click(form->FindForm<TJustVylet_Form>()->CheckBox1);
        },
        QStringLiteral("ВСЕГДА разрешать работу! (Юстировка вылета и веса груза)"),
-       QStringLiteral("simulated sensor inputs, TLiveBlock")},
+       QStringLiteral("TLiveBlock")},
       {"outreach and load: closed by Escape, the permission taken back",
        [&] { QTest::keyClick(form->FindForm<TJustVylet_Form>(), Qt::Key_Escape); },
        QStringLiteral("закрытие (Юстировка вылета и веса груза)"),
-       QStringLiteral("simulated sensor inputs, TLiveBlock")},
+       QStringLiteral("TLiveBlock")},
       {"length: a reading typed with Enter",
        [&] {
          auto* d = Open<TDlinaJust2_Form>(form->N6, form->N7);
@@ -259,7 +260,7 @@ TEST_F(WriteOrigins, EveryWindowsWriteIsJournalledWithWhatWasPressedAndWhereAndI
          ASSERT_EQ(prompts.Texts().size(), 3) << prompts.Texts().join('\n').toStdString();
        },
        QStringLiteral("Регистратор параметров → Инициализировать регистратор (главное окно)"),
-       QStringLiteral("simulated sensor inputs, TLiveBlock")},
+       QStringLiteral("TLiveBlock")},
       {"restore from a file: Ctrl+L",
        [&] {
          prompts.paths = {backup};
@@ -303,6 +304,21 @@ TEST_F(WriteOrigins, EveryWindowsWriteIsJournalledWithWhatWasPressedAndWhereAndI
     EXPECT_EQ(lines[0].fields, row.fields);
   }
   EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+
+  // a write that no handler names (a window's code that forgot to) is named by the active window
+  auto* wind = Open<TJustWind_Form>(form->N6, form->N21);
+  ASSERT_TRUE(wind);
+  ASSERT_TRUE(WriteWeightIndication(true));
+  QList<TJournalRow> unnamed = NewLines();
+  ASSERT_EQ(unnamed.size(), 1);
+  EXPECT_EQ(unnamed[0].origin, QStringLiteral("Юстировка силы ветра"));
+  QTest::keyClick(wind, Qt::Key_Escape);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(WriteWeightIndication(false));
+  unnamed = NewLines();
+  ASSERT_EQ(unnamed.size(), 1);
+  EXPECT_EQ(unnamed[0].origin, QStringLiteral("главное окно"));
 
   // the cable pulled while "Применить" of the azimuth writes: the cut write is a failed line of its own
   auto* d = Open<TAzimutJust_Form>(form->N6, form->N13);

@@ -276,6 +276,10 @@ TEST(WrittenFieldNames, NameTheFieldsOrTheRecordOrTheRange) {
       {mem::LoggerIdentity.addr + 64, 128, "TLoggerIdentity.Items[2], TLoggerIdentity.Items[3]"},
       {mem::LoggerIdentity.addr, mem::LoggerIdentity.len, "TLoggerIdentity"},
       {mem::SimulatorSwitch.addr, 1, "simulator switch"},
+      // the live block written whole is the live block, its first bytes the simulator's inputs
+      {mem::LiveBlock.addr, mem::LiveBlock.len, "TLiveBlock"},
+      {mem::SimulatedInputs.addr, mem::SimulatedInputs.len, "simulated sensor inputs"},
+      {mem::SimulatorSwitch.addr, 1 + mem::SimulatedInputs.len, "simulator switch, simulated sensor inputs"},
       {mem::CommandMailbox.addr, 6, "command mailbox"},
       {0x100000, 4, "0x100000..0x100003"},
   };
