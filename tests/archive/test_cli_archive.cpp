@@ -207,40 +207,38 @@ TEST_F(CliArchiveSetting, UnusableSettingIsOneLineOnlyWhereAVisitIsLost) {
 
 // ---- archives that cannot be used ---------------------------------------------------------------
 
-// A statement run on the archive's database beside the program, as another program or a later
-// version of this one would.
-bool RawExec(const QString& url, const QStringList& statements) {
+// The archive's database opened beside the program, as another program or a later version of this
+// one would open it.
+template <class Use>
+void WithRawDatabase(const QString& url, Use use) {
   const TArchiveLocation l = At(url);
-  bool ok = true;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        l.kind == TArchiveLocation::Kind::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
-    db.setDatabaseName(l.kind == TArchiveLocation::Kind::SQLite ? l.file : l.dbName);
+    const bool sqlite = l.kind == TArchiveLocation::Kind::SQLite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
+    db.setDatabaseName(sqlite ? l.file : l.dbName);
     db.setHostName(l.host);
     db.setUserName(l.user);
-    ok = db.open();
-    for (const QString& sql : statements) ok = ok && QSqlQuery(db).exec(sql);
+    use(db, db.open());
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+bool RawExec(const QString& url, const QStringList& statements) {
+  bool ok = false;
+  WithRawDatabase(url, [&](QSqlDatabase& db, bool open) {
+    ok = open;
+    for (const QString& sql : statements) ok = ok && QSqlQuery(db).exec(sql);
+  });
   return ok;
 }
 
 QString RawValue(const QString& url, const QString& select) {
-  const TArchiveLocation l = At(url);
   QString value;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        l.kind == TArchiveLocation::Kind::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
-    db.setDatabaseName(l.kind == TArchiveLocation::Kind::SQLite ? l.file : l.dbName);
-    db.setHostName(l.host);
-    db.setUserName(l.user);
+  WithRawDatabase(url, [&](QSqlDatabase& db, bool open) {
     QSqlQuery q(db);
-    if (db.open() && q.exec(select) && q.next()) value = q.value(0).toString();
-    q.finish();
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    if (open && q.exec(select) && q.next()) value = q.value(0).toString();
+  });
   return value;
 }
 
@@ -316,6 +314,155 @@ TEST_P(CliArchiveTest, UnusableArchiveCostsOneLineAndNeitherTheWorkNorTheVisit) 
     EXPECT_EQ(local.Snapshots(waiting[0].id).size(), 2);
   }
 }
+
+// ---- a lost link, two programs at once, the company database lost ---------------------------------
+
+// A restore cut by a lost link ends as it does without the archive, and the journal says which
+// write did not reach the instrument.
+TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
+  const QString file = RestoreFile();
+  vi.AddFault(vi::FaultRule{vi::FaultKind::Unplug, vi::FrameKind::Write, 0x7000 + 40 * 56, 0x7000 + 40 * 56, 0, 1});
+  const CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.endsWith(QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена "
+                                            "не полностью: у прибора нет действующего режима, пока загрузка юстировки не будет "
+                                            "выполнена успешно.\n")))
+      << r.err.toStdString();
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_)));
+  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
+  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
+  EXPECT_TRUE(visit.ended.isValid());
+  const QList<TJournalRow> j = store.Journal(visit.id);
+  ASSERT_GE(j.size(), 2);
+  for (int i = 0; i + 1 < j.size(); ++i) EXPECT_TRUE(j[i].ok) << i;
+  EXPECT_FALSE(j.back().ok);
+  EXPECT_EQ(j.back().address, 0x7000u + 40 * 56);
+  EXPECT_FALSE(j.back().failure.isEmpty());
+  EXPECT_EQ(j.back().origin, QStringLiteral("ermctl restore"));
+}
+
+// Two engineers' ermctl at once, each at its own instrument of one crane, into one database (new at
+// the first round, so both make its schema at once too): every visit, snapshot and journal line is
+// there once, the crane once, each content once.
+TEST_P(CliArchiveTest, TwoProcessesRecordingAtOnceKeepEveryRowOnce) {
+  vi::VirtualInstrument second;
+  second.SetModelRunning(false);
+  ASSERT_TRUE(second.Start());
+  vi::VirtualInstrument* const instruments[2] = {&vi, &second};
+  for (vi::VirtualInstrument* i : instruments) i->Poke(mem::LoggerIdentity.addr + 2 * 64, QByteArray("A-4711").append(58, '\0'));
+  const QString file = RestoreFile();
+  constexpr int kRounds = 3;
+  int writeFrames = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    QProcess runs[2];
+    for (int k = 0; k < 2; ++k) {
+      instruments[k]->ClearWireLog();
+      runs[k].setProcessEnvironment(home_.env);
+      runs[k].start(ERMCTL_PATH, {"--archive", url_, "--port", instruments[k]->PortName(), "restore", file, "--yes"});
+    }
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(runs[k].waitForFinished(30000));
+      const QString err = QString::fromUtf8(runs[k].readAllStandardError());
+      EXPECT_EQ(runs[k].exitCode(), 0) << err.toStdString();
+      EXPECT_FALSE(err.contains(QStringLiteral("Архив"))) << err.toStdString();
+      EXPECT_EQ(instruments[k]->Peek(mem::AdjustmentImageSave.addr, 4095), ReadAll(file));
+      for (const Frame& f : DecodeFrames(*instruments[k])) writeFrames += f.write ? 1 : 0;
+    }
+  }
+  second.Stop();
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
+  ASSERT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
+  const QList<TVisitRow> visits = store.Visits(store.Cranes().first().id);
+  ASSERT_EQ(visits.size(), 2 * kRounds);
+  QSet<QString> hashes;
+  qint64 snapshots = 0;
+  for (const TVisitRow& v : visits) {
+    EXPECT_TRUE(v.ended.isValid());
+    const QList<TJournalRow> j = store.Journal(v.id);
+    for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
+    for (const TSnapshotRow& s : store.Snapshots(v.id)) hashes << s.hash;
+    snapshots += store.Snapshots(v.id).size();
+  }
+  EXPECT_EQ(snapshots, 2 * visits.size());  // as found and after, each visit
+  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), snapshots);
+  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
+  EXPECT_EQ(store.CountRows(QStringLiteral("contents")), hashes.size());
+}
+
+// The company database stops while a restore writes: the command ends as it would without the
+// archive, the visit is kept whole in the embedded file, and a sync sends the rest of it once.
+// Only a server can stop while a command runs: this one is the company's PostgreSQL alone.
+class CliArchiveServerTest : public CliArchiveTest {};
+
+TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLaterOnce) {
+  PrivatePostgres& pg = PrivatePostgres::Instance();
+  const QString file = RestoreFile();
+  // the adjustment area's write frames answer late, so the restore is still writing when the
+  // database goes
+  vi.AddFault({vi::FaultKind::Delay, vi::FrameKind::Write, 0x7100, 0x7800, 0, 20, 100});
+  vi.ClearWireLog();
+  QProcess run;
+  run.setProcessEnvironment(home_.env);
+  run.start(ERMCTL_PATH, {"--archive", url_, "--port", vi.PortName(), "restore", file, "--yes"});
+  {
+    // the visit and its first journal lines are in the company database before it stops
+    TArchiveStore watch;
+    QElapsedTimer t;
+    t.start();
+    bool written = false;
+    while (!written && t.elapsed() < 20000 && run.state() != QProcess::NotRunning) {
+      QThread::msleep(20);
+      written = watch.IsOpen() || watch.Open(At(url_)) ? watch.CountRows(QStringLiteral("journal")) > 0 : false;
+    }
+    ASSERT_TRUE(written) << "the restore ended before its first journal line reached the database";
+  }
+  ASSERT_TRUE(pg.Stop());
+  const bool finished = run.waitForFinished(30000);
+  const QString err = QString::fromUtf8(run.readAllStandardError());
+  // a sync while the database is still away says so on one line and keeps the visit waiting
+  const CliResult away = RunOn({"archive", "sync"});
+  ASSERT_TRUE(pg.Start());
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(away.exitCode, 1);
+  EXPECT_TRUE(away.out.isEmpty());
+  EXPECT_TRUE(away.err.startsWith(QStringLiteral("ermctl: Архив %1 недоступен: ").arg(At(url_).Display()))) << away.err.toStdString();
+  EXPECT_EQ(away.err.count(u'\n'), 1) << away.err.toStdString();
+  EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
+  const QStringList archiveLines = err.split(u'\n').filter(QStringLiteral("Архив"));
+  ASSERT_EQ(archiveLines.size(), 1) << err.toStdString();
+  EXPECT_TRUE(archiveLines[0].startsWith(QStringLiteral("Архив: ")));
+  EXPECT_TRUE(archiveLines[0].endsWith(QStringLiteral("посещение сохранено в %1 и будет отправлено позже").arg(home_.ArchiveFile())))
+      << archiveLines[0].toStdString();
+
+  int writeFrames = 0;
+  for (const Frame& f : DecodeFrames(vi)) writeFrames += f.write ? 1 : 0;
+  for (const char* sent : {"Отправлено посещений: 1\n", "Отправлено посещений: 0\n"}) {
+    const CliResult r = RunOn({"archive", "sync"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(sent));
+  }
+  TArchiveStore store;
+  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
+  EXPECT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
+  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
+  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
+  EXPECT_TRUE(visit.ended.isValid());
+  const QList<TJournalRow> j = store.Journal(visit.id);
+  ASSERT_EQ(j.size(), writeFrames);
+  for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
+  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
+  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
+INSTANTIATE_TEST_SUITE_P(Server, CliArchiveServerTest, ::testing::Values(Backend::PostgreSQL),
+                         [](const auto& info) { return std::string(BackendName(info.param)); });
+
 
 // ---- the archive commands ---------------------------------------------------------------------------
 
@@ -582,152 +729,6 @@ TEST(CliArchiveFile, MissingFileIsSaidAndNotMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveCommands, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return std::string(BackendName(info.param)); });
-
-// A restore cut by a lost link ends as it does without the archive, and the journal says which
-// write did not reach the instrument.
-TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
-  const QString file = RestoreFile();
-  vi.AddFault(vi::FaultRule{vi::FaultKind::Unplug, vi::FrameKind::Write, 0x7000 + 40 * 56, 0x7000 + 40 * 56, 0, 1});
-  const CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.endsWith(QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена "
-                                            "не полностью: у прибора нет действующего режима, пока загрузка юстировки не будет "
-                                            "выполнена успешно.\n")))
-      << r.err.toStdString();
-  TArchiveStore store;
-  ASSERT_TRUE(store.Open(At(url_)));
-  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
-  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
-  EXPECT_TRUE(visit.ended.isValid());
-  const QList<TJournalRow> j = store.Journal(visit.id);
-  ASSERT_GE(j.size(), 2);
-  for (int i = 0; i + 1 < j.size(); ++i) EXPECT_TRUE(j[i].ok) << i;
-  EXPECT_FALSE(j.back().ok);
-  EXPECT_EQ(j.back().address, 0x7000u + 40 * 56);
-  EXPECT_FALSE(j.back().failure.isEmpty());
-  EXPECT_EQ(j.back().origin, QStringLiteral("ermctl restore"));
-}
-
-// Two engineers' ermctl at once, each at its own instrument of one crane, into one database (new at
-// the first round, so both make its schema at once too): every visit, snapshot and journal line is
-// there once, the crane once, each content once.
-TEST_P(CliArchiveTest, TwoProcessesRecordingAtOnceKeepEveryRowOnce) {
-  vi::VirtualInstrument second;
-  second.SetModelRunning(false);
-  ASSERT_TRUE(second.Start());
-  vi::VirtualInstrument* const instruments[2] = {&vi, &second};
-  for (vi::VirtualInstrument* i : instruments) i->Poke(mem::LoggerIdentity.addr + 2 * 64, QByteArray("A-4711").append(58, '\0'));
-  const QString file = RestoreFile();
-  constexpr int kRounds = 3;
-  int writeFrames = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    QProcess runs[2];
-    for (int k = 0; k < 2; ++k) {
-      instruments[k]->ClearWireLog();
-      runs[k].setProcessEnvironment(home_.env);
-      runs[k].start(ERMCTL_PATH, {"--archive", url_, "--port", instruments[k]->PortName(), "restore", file, "--yes"});
-    }
-    for (int k = 0; k < 2; ++k) {
-      ASSERT_TRUE(runs[k].waitForFinished(30000));
-      const QString err = QString::fromUtf8(runs[k].readAllStandardError());
-      EXPECT_EQ(runs[k].exitCode(), 0) << err.toStdString();
-      EXPECT_FALSE(err.contains(QStringLiteral("Архив"))) << err.toStdString();
-      EXPECT_EQ(instruments[k]->Peek(mem::AdjustmentImageSave.addr, 4095), ReadAll(file));
-      for (const Frame& f : DecodeFrames(*instruments[k])) writeFrames += f.write ? 1 : 0;
-    }
-  }
-  second.Stop();
-  TArchiveStore store;
-  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
-  ASSERT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
-  const QList<TVisitRow> visits = store.Visits(store.Cranes().first().id);
-  ASSERT_EQ(visits.size(), 2 * kRounds);
-  QSet<QString> hashes;
-  qint64 snapshots = 0;
-  for (const TVisitRow& v : visits) {
-    EXPECT_TRUE(v.ended.isValid());
-    const QList<TJournalRow> j = store.Journal(v.id);
-    for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
-    for (const TSnapshotRow& s : store.Snapshots(v.id)) hashes << s.hash;
-    snapshots += store.Snapshots(v.id).size();
-  }
-  EXPECT_EQ(snapshots, 2 * visits.size());  // as found and after, each visit
-  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), snapshots);
-  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
-  EXPECT_EQ(store.CountRows(QStringLiteral("contents")), hashes.size());
-}
-
-// The company database stops while a restore writes: the command ends as it would without the
-// archive, the visit is kept whole in the embedded file, and a sync sends the rest of it once.
-// Only a server can stop while a command runs: this one is the company's PostgreSQL alone.
-class CliArchiveServerTest : public CliArchiveTest {};
-
-TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLaterOnce) {
-  PrivatePostgres& pg = PrivatePostgres::Instance();
-  const QString file = RestoreFile();
-  // the adjustment area's write frames answer late, so the restore is still writing when the
-  // database goes
-  vi.AddFault({vi::FaultKind::Delay, vi::FrameKind::Write, 0x7100, 0x7800, 0, 20, 100});
-  vi.ClearWireLog();
-  QProcess run;
-  run.setProcessEnvironment(home_.env);
-  run.start(ERMCTL_PATH, {"--archive", url_, "--port", vi.PortName(), "restore", file, "--yes"});
-  {
-    // the visit and its first journal lines are in the company database before it stops
-    TArchiveStore watch;
-    QElapsedTimer t;
-    t.start();
-    bool written = false;
-    while (!written && t.elapsed() < 20000 && run.state() != QProcess::NotRunning) {
-      QThread::msleep(20);
-      written = watch.IsOpen() || watch.Open(At(url_)) ? watch.CountRows(QStringLiteral("journal")) > 0 : false;
-    }
-    ASSERT_TRUE(written) << "the restore ended before its first journal line reached the database";
-  }
-  ASSERT_TRUE(pg.Stop());
-  const bool finished = run.waitForFinished(30000);
-  const QString err = QString::fromUtf8(run.readAllStandardError());
-  // a sync while the database is still away says so on one line and keeps the visit waiting
-  const CliResult away = RunOn({"archive", "sync"});
-  ASSERT_TRUE(pg.Start());
-  ASSERT_TRUE(finished);
-  EXPECT_EQ(away.exitCode, 1);
-  EXPECT_TRUE(away.out.isEmpty());
-  EXPECT_TRUE(away.err.startsWith(QStringLiteral("ermctl: Архив %1 недоступен: ").arg(At(url_).Display()))) << away.err.toStdString();
-  EXPECT_EQ(away.err.count(u'\n'), 1) << away.err.toStdString();
-  EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
-  EXPECT_EQ(InstrumentArea().left(4095), ReadAll(file));
-  const QStringList archiveLines = err.split(u'\n').filter(QStringLiteral("Архив"));
-  ASSERT_EQ(archiveLines.size(), 1) << err.toStdString();
-  EXPECT_TRUE(archiveLines[0].startsWith(QStringLiteral("Архив: ")));
-  EXPECT_TRUE(archiveLines[0].endsWith(QStringLiteral("посещение сохранено в %1 и будет отправлено позже").arg(home_.ArchiveFile())))
-      << archiveLines[0].toStdString();
-
-  int writeFrames = 0;
-  for (const Frame& f : DecodeFrames(vi)) writeFrames += f.write ? 1 : 0;
-  for (const char* sent : {"Отправлено посещений: 1\n", "Отправлено посещений: 0\n"}) {
-    const CliResult r = RunOn({"archive", "sync"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QString::fromUtf8(sent));
-  }
-  TArchiveStore store;
-  ASSERT_TRUE(store.Open(At(url_))) << store.LastError().toStdString();
-  EXPECT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
-  ASSERT_EQ(store.CountRows(QStringLiteral("visits")), 1);
-  const TVisitRow visit = store.Visits(store.Cranes().first().id).first();
-  EXPECT_TRUE(visit.ended.isValid());
-  const QList<TJournalRow> j = store.Journal(visit.id);
-  ASSERT_EQ(j.size(), writeFrames);
-  for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
-  EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
-  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const auto& info) { return std::string(BackendName(info.param)); });
-
-INSTANTIATE_TEST_SUITE_P(Server, CliArchiveServerTest, ::testing::Values(Backend::PostgreSQL),
                          [](const auto& info) { return std::string(BackendName(info.param)); });
 
 }  // namespace
