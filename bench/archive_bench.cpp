@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -386,7 +385,8 @@ bool RunBackend(const char* backend, const TArchiveLocation& location, const TAr
 // ---- the live poll -------------------------------------------------------------------------------------
 
 // The session's own poll (its 240 ms timer restarted after each read) for a while, the crane name
-// written back once a second as a dialog would write a field; the rate from the first tick to the last.
+// written back after every fourth tick as a dialog would write a field (tied to the ticks, so that
+// every run has the same share of writes); the rate from the first tick to the last.
 double PollRate(TSession& session, double seconds) {
   const QByteArray name = [] {
     QByteArray b(int(mem::CraneName.len), '\0');
@@ -400,18 +400,11 @@ double PollRate(TSession& session, double seconds) {
     const qint64 now = clock.nsecsElapsed();
     if (first < 0) first = now;
     last = now;
-    ++ticks;
-  });
-  QTimer writes;
-  writes.setInterval(1000);
-  QObject::connect(&writes, &QTimer::timeout, [&] {
-    WriteMemory(mem::CraneName.addr, reinterpret_cast<const uint8_t*>(name.constData()), mem::CraneName.len);
+    if (++ticks % 4 == 0) WriteMemory(mem::CraneName.addr, reinterpret_cast<const uint8_t*>(name.constData()), mem::CraneName.len);
   });
   clock.start();
   session.StartPoll();
-  writes.start();
   while (double(clock.nsecsElapsed()) * 1e-9 < seconds) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  writes.stop();
   session.StopPoll();
   QObject::disconnect(polled);
   return ticks > 1 ? double(ticks - 1) / (double(last - first) * 1e-9) : 0;
@@ -419,7 +412,7 @@ double PollRate(TSession& session, double seconds) {
 
 // The poll against the paced virtual instrument: a run without the archive, one with it recording
 // into an SQLite file (its visit begun, the area as found already read, every write journalled on
-// the writer thread), and both once more, so that a drift of the machine shows.
+// the writer thread), three times in turn, so that a drift of the machine falls on both alike.
 bool MeasurePoll(const QString& archiveFile, double seconds) {
   vi::VirtualInstrument vi(QStringLiteral("telescopic"));
   vi.SetPacing(true);
@@ -433,9 +426,9 @@ bool MeasurePoll(const QString& archiveFile, double seconds) {
   options.onlyNamed = true;
   TArchiveLocation location;
   location.file = archiveFile;
-  std::printf("live poll against the virtual instrument, paced 19200 baud, %.0f s a run, a write a second:\n", seconds);
+  std::printf("live poll against the virtual instrument, paced 19200 baud, %.0f s a run, a write every fourth tick:\n", seconds);
   std::vector<double> without, with;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (const bool recording : {false, true}) {
       TSession session;
       std::unique_ptr<TArchiveRecorder> recorder;
