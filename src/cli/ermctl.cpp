@@ -201,19 +201,20 @@ static std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 namespace erm::cli {
 namespace {
 // The archive's read of the area as found before a command's first write takes seconds on the
-// line: its progress is a line of its own, ended when the read is complete, so that the command's
-// own progress begins on the next.
+// line: its progress is a line of its own, ended when the read ends (done or cut: position 0), so
+// that the command's own progress or message begins on the next.
 class AsFoundProgress : public IProgress {
  public:
   explicit AsFoundProgress(QTextStream& err) : err_(err) {}
   void SetPosition(int position) override {
+    if (position == 0 && last_ > 0) {
+      err_ << "\n";
+      err_.flush();
+      last_ = -1;
+    }
     if (position <= 1 || position == last_) return;
     last_ = position;
     err_ << "\rЧтение юстировки до записи: " << position << "%";
-    if (position >= 100) {
-      err_ << "\n";
-      last_ = -1;
-    }
     err_.flush();
   }
   void ProcessEvents() override {}

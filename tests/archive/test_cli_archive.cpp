@@ -322,7 +322,7 @@ TEST_P(CliArchiveTest, UnusableArchiveCostsOneLineAndNeitherTheWorkNorTheVisit) 
 TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
   const QString file = RestoreFile();
   vi.AddFault(vi::FaultRule{vi::FaultKind::Unplug, vi::FrameKind::Write, 0x7000 + 40 * 56, 0x7000 + 40 * 56, 0, 1});
-  const CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
+  CliResult r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.endsWith(QStringLiteral("Ошибка загрузки юстировки в прибор! Нет связи с прибором!\nЮстировка в приборе загружена "
                                             "не полностью: у прибора нет действующего режима, пока загрузка юстировки не будет "
@@ -340,6 +340,26 @@ TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
   EXPECT_EQ(j.back().address, 0x7000u + 40 * 56);
   EXPECT_FALSE(j.back().failure.isEmpty());
   EXPECT_EQ(j.back().origin, QStringLiteral("ermctl restore"));
+
+  // cut in the read as found, before anything is written: the progress line ends, the loss is said
+  // on the next, no write reaches the instrument and none is journalled as made
+  vi.Stop();
+  ASSERT_TRUE(vi.Start());
+  vi.ClearFaults();
+  vi.ClearWireLog();
+  vi.AddFault(vi::FaultRule{vi::FaultKind::Unplug, vi::FrameKind::Read, 0x7400, 0x7400, 0, 1});
+  r = RunOn({"--port", vi.PortName(), "restore", file, "--yes"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith(QStringLiteral("\rЧтение юстировки до записи: "))) << r.err.toStdString();
+  const qsizetype lineEnd = r.err.indexOf(u'\n');
+  EXPECT_FALSE(r.err.left(lineEnd).contains(QStringLiteral("Нет связи"))) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Нет связи с прибором!"))) << r.err.toStdString();
+  for (const Frame& f : DecodeFrames(vi)) EXPECT_FALSE(f.write) << f;
+  store.Close();
+  ASSERT_TRUE(store.Open(At(url_)));
+  const QList<TVisitRow> visits = store.Visits(store.Cranes().first().id);
+  ASSERT_EQ(visits.size(), 2);
+  for (const TJournalRow& line : store.Journal(visits[1].id)) EXPECT_FALSE(line.ok) << line.fields.toStdString();
 }
 
 // Two engineers' ermctl at once, each at its own instrument of one crane, into one database (new at
