@@ -265,6 +265,26 @@ TEST_F(ArchiveRecorderTest, WritesTheDatabaseRefusedAreWrittenWholeOnceItTakesTh
   EXPECT_EQ(failures_.size(), 1);
 }
 
+// Flush in the middle of a visit waits for every line queued before it, also for those the writer
+// gathers into one transaction.
+TEST_F(ArchiveRecorderTest, FlushWaitsForABurstOfLinesWhileTheVisitGoesOn) {
+  Record(SqliteAt(file_), SqliteAt(file_));
+  Connect();
+  IMemoryObserver* link = MemoryObserver();  // told as the link tells a write that reached the instrument
+  constexpr int kLines = 200;
+  for (int i = 0; i < kLines; ++i) {
+    const uint8_t value[1] = {uint8_t(i)};
+    link->AfterWrite({mem::CraneName.addr, value, 1, true});
+  }
+  recorder_->Flush();
+  TArchiveStore reader;
+  ASSERT_TRUE(reader.Open(SqliteAt(file_))) << reader.LastError().toStdString();
+  const QList<TJournalRow> lines = reader.Journal(recorder_->VisitId());
+  ASSERT_EQ(lines.size(), kLines);
+  EXPECT_EQ(lines.last().seq, kLines);
+  EXPECT_FALSE(reader.Visit(recorder_->VisitId())->ended.isValid());
+}
+
 TEST(WrittenFieldNames, NameTheFieldsOrTheRecordOrTheRange) {
   struct Case {
     uint32_t addr, len;
