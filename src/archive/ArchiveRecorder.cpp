@@ -286,6 +286,27 @@ class TArchiveWriter : public QObject {
   }
 
  public:
+  void SyncAtStart() {
+    if (primaryIsLocal_ || synced_ || !QFileInfo::exists(localLocation_.file)) return;
+    auto tell = [this](int sent, const QString& error) {
+      QMetaObject::invokeMethod(recorder_, [r = recorder_, sent, error] { emit r->Synced(sent, error); }, Qt::QueuedConnection);
+    };
+    TArchiveStore* l = Open(local_, localLocation_);
+    if (!l) return tell(-1, lastError_);
+    if (l->UnsentVisits().isEmpty()) {
+      if (!l->LastError().isEmpty()) tell(-1, l->LastError());
+      else synced_ = true;
+      return;
+    }
+    // out of reach now: the first visit written tries again
+    TArchiveStore* p = Open(primary_, primaryLocation_);
+    if (!p) return tell(-1, lastError_);
+    synced_ = true;
+    QString error;
+    const int sent = SyncArchive(*l, *p, error);
+    tell(sent, error);
+  }
+
   // a new visit begins on the primary again
   void ResetTarget() {
     onLocal_ = false;
@@ -387,6 +408,10 @@ void TArchiveRecorder::Flush() {
   QMetaObject::invokeMethod(writer_, [w = writer_] { w->PersistPending(); }, Qt::BlockingQueuedConnection);
 }
 
+void TArchiveRecorder::SyncWaiting() {
+  QMetaObject::invokeMethod(writer_, [w = writer_] { w->SyncAtStart(); }, Qt::QueuedConnection);
+}
+
 bool TArchiveRecorder::TakeSnapshot() {
   if (!inVisit_) return false;
   std::array<uint8_t, mem::AdjustmentImageSave.len> area{};
@@ -435,9 +460,15 @@ void TArchiveRecorder::ReadAsFound() {
   Snapshot(QStringLiteral("как найдено"), mem::AdjustmentImageSave.addr, area.data(), uint32_t(area.size()));
 }
 
-void TArchiveRecorder::BeforeWrite(uint32_t addr, uint32_t len) {
+void TArchiveRecorder::BeforeWrite(uint32_t addr, const uint8_t* data, uint32_t len) {
   if (!inVisit_ || areaTried_ || ownRead_) return;
-  if (Overlaps(addr, len, mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len)) ReadAsFound();
+  if (!Overlaps(addr, len, mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len)) return;
+  // Every connection writes the data-version signature; where the instrument holds it already the
+  // write changes nothing and needs no "before", so a visit that only looks costs no extra read.
+  if (addr == mem::DataVersion.addr && len == mem::DataVersion.len &&
+      GetU32(ConstBytes(data, len), 0) == session_.Image().DataVersion)
+    return;
+  ReadAsFound();
 }
 
 void TArchiveRecorder::AfterWrite(const TMemoryOperation& op) {

@@ -60,14 +60,20 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   // Waits until everything queued is written (tests, the end of a command).
   void Flush();
 
+  // Sends the visits the local file keeps for the company database now, on the writer's thread (the
+  // first visit written would send them otherwise). Synced tells how many went, or why none did;
+  // nothing is told when none waits or the archive is the local file itself.
+  void SyncWaiting();
+
   // The system user's name, the engineer by default.
   static QString SystemUser();
 
  signals:
   void Failed(const QString& text);
+  void Synced(int sent, const QString& error);  // sent -1: error tells why
 
  private:
-  void BeforeWrite(uint32_t addr, uint32_t len) override;
+  void BeforeWrite(uint32_t addr, const uint8_t* data, uint32_t len) override;
   void AfterWrite(const TMemoryOperation& op) override;
   void AfterRead(const TMemoryOperation& op) override;
   void ReadAsFound();

@@ -162,7 +162,7 @@ bool ReadMemory(uint32_t addr, uint8_t* dst, uint32_t len, IProgress* progress) 
 
 bool WriteMemory(uint32_t addr, const uint8_t* src, uint32_t len, IProgress* progress) {
   if (len == 0) return true;
-  if (g_observer) g_observer->BeforeWrite(addr, len);
+  if (g_observer) g_observer->BeforeWrite(addr, src, len);
   const bool ok = Transfer(len, progress, [&] { return WriteAttempt(addr, src, len, progress); });
   if (g_observer) g_observer->AfterWrite({addr, src, len, ok, ok ? LinkFailure::None : g_lastFailure});
   return ok;

@@ -58,7 +58,7 @@ struct TMemoryOperation {
 class IMemoryObserver {
  public:
   virtual ~IMemoryObserver() = default;
-  virtual void BeforeWrite(uint32_t addr, uint32_t len) = 0;
+  virtual void BeforeWrite(uint32_t addr, const uint8_t* data, uint32_t len) = 0;
   virtual void AfterWrite(const TMemoryOperation& op) = 0;
   virtual void AfterRead(const TMemoryOperation& op) = 0;
 };

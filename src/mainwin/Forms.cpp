@@ -17,6 +17,7 @@
 #include "logger/forms/RegistrInfo_.h"
 #include "logger/forms/Registr_.h"
 #include "mainwin/About.h"
+#include "mainwin/ArchiveSettingsDialog.h"
 #include "mainwin/Max_Ves.h"
 #include "simulator/forms/KranSimuljatop.h"
 #include "ui/FormPlacement.h"
@@ -27,7 +28,7 @@ namespace erm {
 // Order of creation (the windows of the other parts join here in theirs): simulator, logger
 // identification, logger report, power-line protection, crane configuration, azimuth, platform tilt,
 // outreach and load, sensor configuration, about box, railway crane, load weight indication, the two
-// boom length dialogs, wind, the service archive.
+// boom length dialogs, wind, the service archive and its settings.
 void CreateApplicationForms(TMaxVes_Form& main) {
   TSession& session = main.Session();
   // The simulator has its own taskbar button, so no parent; it goes when the main window goes.
@@ -61,6 +62,7 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   });
   main.RegisterForm(archive);
   main.KeepOpenWithoutInstrument(archive);
+  main.RegisterForm(new TArchiveSettingsDialog(&main));
 }
 
 }  // namespace erm

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,6 +18,9 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include "archive/ArchiveRecorder.h"
+#include "archive/ArchiveSettings.h"
+#include "archive/ArchiveStore.h"
 #include "archive/forms/Archive_.h"
 #include "archive/ArchiveSettings.h"
 #include "calib/LengthMethod.h"
@@ -37,6 +41,7 @@
 #include "link/MemoryMap.h"
 #include "link/Protocol.h"
 #include "mainwin/About.h"
+#include "mainwin/ArchiveSettingsDialog.h"
 #include "record/AdjustmentArea.h"
 #include "record/AreaText.h"
 #include "record/forms/ProtocolPreview.h"
@@ -253,6 +258,7 @@ void TMaxVes_Form::ShowStatusDetail(const QString& text) {
 }
 
 void TMaxVes_Form::RefreshMenus() {
+  NArchiveSnapshot->setEnabled(session_.IsConnected() && recorder_);
   if (!session_.IsConnected()) {
     N1->menuAction()->setEnabled(true);
     N1->setTitle(kConnectMenuCaption);
@@ -298,6 +304,7 @@ void TMaxVes_Form::ClearStateGridColumns(int lastColumn) {
 
 void TMaxVes_Form::ConnectInstrument(const ConnectOptions& options) {
   ShowStatus();
+  PrepareArchive();
   const ConnectResult r = session_.Open(options);
   switch (r.status) {
     case ConnectStatus::NotFound:
@@ -346,6 +353,64 @@ void TMaxVes_Form::ReadDeviceImage() {
   session_.StartPoll();
   RefreshMenus();
   WriteClockAndSignature();
+}
+
+// ---- the service archive ---------------------------------------------------------------------------------
+
+void TMaxVes_Form::SetArchive(const QString& fixedPlace, const QString& localFile, const QString& runNote) {
+  archiveSet_ = true;
+  archiveFixed_ = fixedPlace;
+  archiveLocal_ = localFile;
+  if (auto* settings = FindForm<TArchiveSettingsDialog>()) settings->SetRunNote(runNote);
+  PrepareArchive();
+  // the visits a company database missed go there now, on the writer's thread
+  if (recorder_ && recorderPlace_.startsWith(QStringLiteral("postgres"))) recorder_->SyncWaiting();
+}
+
+// The recorder for the place this connection goes to: the settings may have changed it since the last.
+void TMaxVes_Form::PrepareArchive() {
+  if (!archiveSet_) return;
+  if (archiveFailed_) ShowArchiveLine({});  // a new visit: the last one's failure is no longer news
+  const QString place = archiveFixed_.isEmpty() ? ConfiguredArchive() : archiveFixed_;
+  if (recorder_ && place == recorderPlace_) {
+    recorder_->SetEngineer(ConfiguredEngineer());
+    return;
+  }
+  recorder_.reset();
+  recorderPlace_ = place;
+  TArchiveLocation primary, local;
+  QString error;
+  if (!ParseArchiveLocation(place, primary, error) || !ParseArchiveLocation(archiveLocal_, local, error)) {
+    ShowArchiveLine(QStringLiteral("Архив: ") + error, true);
+    return;
+  }
+  recorder_ = std::make_unique<TArchiveRecorder>(session_, primary, local);
+  recorder_->SetEngineer(ConfiguredEngineer());
+  connect(recorder_.get(), &TArchiveRecorder::Failed, this, [this](const QString& text) { ShowArchiveLine(text, true); });
+  connect(recorder_.get(), &TArchiveRecorder::Synced, this, [this](int sent, const QString& error) {
+    if (sent < 0) ShowArchiveLine(QStringLiteral("Архив: посещения не отправлены: ") + error, true);
+    else ShowArchiveLine(QStringLiteral("Архив: отправлено посещений: %1").arg(sent), false);
+  });
+}
+
+void TMaxVes_Form::ShowArchiveLine(const QString& text, bool failure) {
+  archiveFailed_ = failure && !text.isEmpty();
+  ArchiveLabel->setText(text);
+  ArchiveLabel->setToolTip(text);  // a long line is cut in the bar
+  ArchiveLabel->setStyleSheet(failure ? QStringLiteral("QLabel { color: #a00000; }") : QString());
+  ArchiveLabel->setVisible(!text.isEmpty());
+}
+
+QString TMaxVes_Form::ArchiveText() const { return ArchiveLabel->isVisible() ? ArchiveLabel->text() : QString(); }
+
+void TMaxVes_Form::NArchiveSnapshotClick() {
+  if (!recorder_ || !session_.IsConnected()) return;
+  // the read holds the poll and shows on the main progress bar; a lost link is told by the session
+  if (recorder_->TakeSnapshot()) session_.TellDone(QStringLiteral("Снимок юстировки передан в архив"));
+}
+
+void TMaxVes_Form::NArchiveSettingsClick() {
+  if (auto* settings = FindForm<TArchiveSettingsDialog>()) settings->exec();
 }
 
 // ---- live poll -----------------------------------------------------------------------------------------------

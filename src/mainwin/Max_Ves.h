@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "link/DeviceImage.h"
 #include "session/Connection.h"
@@ -34,6 +35,7 @@ inline constexpr int kDoneShownMs = 5000;  // how long the bottom line tells a f
 
 class LoadChartEditor;
 class LoadChartPlot;
+class TArchiveRecorder;
 
 inline constexpr int kMainWindowWidth = 666;
 
@@ -99,6 +101,17 @@ class TMaxVes_Form : public QMainWindow {
   // The main progress bar's sink (tests set its clock).
   ProgressBarSink* MainProgress() { return &progress_; }
 
+  // ---- the service archive: every connection a visit ----
+  // fixedPlace: the archive (file or postgresql:// URL) whatever the settings say (--archive, the
+  // demo's local file); empty: the configured place, taken again at each connection. localFile keeps
+  // the visits while a company database is out of reach; runNote, shown in the settings dialog, says
+  // why a fixed place ignores the settings. Without this call nothing is recorded.
+  void SetArchive(const QString& fixedPlace, const QString& localFile, const QString& runNote = {});
+  // The recorder of the current place; null while no archive is set or its place is unusable.
+  TArchiveRecorder* ArchiveRecorder() const { return recorder_.get(); }
+  // The archive's line in the bottom bar, empty while hidden.
+  QString ArchiveText() const;
+
   // ---- helpers every window uses ----
   void ShowStatus(const QString& text);
   void ShowStatus();  // none: hides the message
@@ -154,6 +167,8 @@ class TMaxVes_Form : public QMainWindow {
   void NArchiveClick();        // "Архив обслуживания…"
   void N23Click();             // "О программе"
   void N24Click();             // "Помощь"
+  void NArchiveSnapshotClick();  // "Снимок юстировки в архив"
+  void NArchiveSettingsClick();  // "Настройки архива…"
   void SpeedButton1Click();    // the "ЗАКРЫТЬ" button: closes the program
   // The logger menu's entries that need a valid logger (Max_VesLogger.cpp), and the closing question.
   // The tags are read once per connection and again after the logger commands changed them, not in
@@ -188,6 +203,8 @@ class TMaxVes_Form : public QMainWindow {
   void HandleLinkLost();
   void ClearStateGridColumns(int lastColumn);
   void PlaceStatus();
+  void ShowArchiveLine(const QString& text, bool failure = false);
+  void PrepareArchive();
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TMaxVes_Form::*handler)(),
                    const QKeySequence& shortcut = {});
   QMenu* AddMenu(const char* name, const QString& caption);
@@ -229,6 +246,8 @@ class TMaxVes_Form : public QMainWindow {
   QAction* NProtocolPrint = nullptr;  // "Файл": the print of the adjustment protocol
   QAction* NExportText = nullptr;     // "Файл": the instrument's adjustment as a text
   QAction* NImportText = nullptr;     // "Файл": a text of the adjustment into the instrument
+  QAction* NArchiveSnapshot = nullptr;  // "Сервис": the instrument's adjustment into the archive now
+  QAction* NArchiveSettings = nullptr;  // "Сервис": the engineer and the archive's place
 
   QWidget* Panel2 = nullptr;      // upper: chart area, crane name, crane state
   QFrame* ChartArea = nullptr;    // where the load chart plot goes
@@ -249,6 +268,7 @@ class TMaxVes_Form : public QMainWindow {
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* RemainingLabel = nullptr;  // a long transfer's remaining time, beside the bar
   QLabel* DoneLabel = nullptr;       // what the last command achieved, for kDoneShownMs
+  QLabel* ArchiveLabel = nullptr;    // what the archive has to say (a failure, the visits sent)
   QTimer* DoneTimer = nullptr;
   QPushButton* SpeedButton1 = nullptr;  // "ЗАКРЫТЬ"
   QLabel* Label1 = nullptr;       // status message
@@ -269,6 +289,13 @@ class TMaxVes_Form : public QMainWindow {
   uint16_t prevFlags_ = 0;
   LoadChartEditor* chartEditor_ = nullptr;
   LoadChartPlot* chartPlot_ = nullptr;
+  // the archive: after session_, so that the visit ends before the session goes
+  QString archiveFixed_;
+  QString archiveLocal_;
+  QString recorderPlace_;  // the place the recorder writes to
+  bool archiveSet_ = false;
+  bool archiveFailed_ = false;  // the archive's line tells a failure
+  std::unique_ptr<TArchiveRecorder> recorder_;
 };
 
 }  // namespace erm

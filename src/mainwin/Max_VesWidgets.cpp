@@ -188,6 +188,9 @@ void TMaxVes_Form::BuildMenus() {
   N11->setEnabled(false);
   // the archive is read with and without an instrument
   NArchive = AddItem(N10, "NArchive", kArchiveMenuCaption, &H::NArchiveClick);
+  NArchiveSnapshot = AddItem(N10, "NArchiveSnapshot", QStringLiteral("Снимок юстировки в архив"), &H::NArchiveSnapshotClick);
+  NArchiveSnapshot->setEnabled(false);
+  NArchiveSettings = AddItem(N10, "NArchiveSettings", QStringLiteral("Настройки архива…"), &H::NArchiveSettingsClick);
   N22 = AddItem(N10, "N22", QStringLiteral("Юст. точки в метрах"), nullptr);
   N22->setCheckable(true);  // toggles itself; nothing else happens
   N22->setEnabled(false);
@@ -349,6 +352,13 @@ QWidget* TMaxVes_Form::BuildBottomBar(QWidget* central) {
   DoneTimer->setSingleShot(true);
   DoneTimer->setInterval(kDoneShownMs);
   connect(DoneTimer, &QTimer::timeout, DoneLabel, &QLabel::hide);
+  // shown only when the archive has something to say, so the bar looks as before while it works;
+  // a long line is cut to the room there is, the whole of it in the tooltip
+  ArchiveLabel = new QLabel(Panel3);
+  ArchiveLabel->setObjectName("ArchiveLabel");
+  ArchiveLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  ArchiveLabel->hide();
+  bottom->addWidget(ArchiveLabel, 2);
   ProgressBar1 = new QProgressBar(Panel3);
   ProgressBar1->setObjectName("ProgressBar1");
   ProgressBar1->setRange(0, 100);

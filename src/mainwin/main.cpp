@@ -1,12 +1,14 @@
 // erm-service: the service tool's window program.
 //
-//   erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]
+//   erm-service [--port PATH] [--archive FILE|URL] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]
 //
 // --port PATH puts PATH first among the ports "Прибором" tries. --virtual-instrument starts the
 // built-in virtual instrument on a pseudo-terminal and offers it as "Имитатором прибора"; given an
 // adjustment file, the virtual instrument's adjustment area holds that file, so a customer's saved
 // adjustment can be looked at without the crane. --screenshots DIR connects to the virtual instrument,
-// saves pictures of the window and exits.
+// saves pictures of the window and exits. Every connection is a visit of the service archive: the one
+// --archive names, else the configured one; the demo records into the local file only, so that a
+// demonstration never fills a company's archive, and a screenshot run into a file of its own.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "archive/ArchiveSettings.h"
+#include "archive/ArchiveStore.h"
 #include "charts/forms/LoadChartEditor.h"
 #include "instrument/VirtualInstrument.h"
 #include "link/MemoryMap.h"
@@ -38,10 +42,12 @@ struct Options {
   bool virtualInstrument = false;
   QString virtualSource;  // profile name or .fjp file
   QString screenshots;
+  QString archive;  // --archive: a file or a postgresql:// URL
 };
 
 void PrintUsage(QTextStream& s) {
-  s << "Использование: erm-service [--port PATH] [--virtual-instrument[=PROFILE|FILE.fjp]] [--screenshots DIR]\n"
+  s << "Использование: erm-service [--port PATH] [--archive FILE|URL] [--virtual-instrument[=PROFILE|FILE.fjp]]\n"
+    << "                   [--screenshots DIR]\n"
     << "профили: " << erm::vi::ProfileNames().join(", ") << "\n";
 }
 
@@ -57,6 +63,9 @@ int Help() {
   PrintUsage(out);
   out << "\n"
       << "  --port PATH            этот порт опрашивается первым (\"Соединить с\" → \"Прибором\")\n"
+      << "  --archive FILE|URL     архив обслуживания этого запуска: файл SQLite или адрес postgresql://\n"
+      << "                         (без пароля); без него — архив из \"Настройки архива…\", а с имитатором\n"
+      << "                         прибора — только локальный файл архива\n"
       << "  --virtual-instrument   имитатор прибора (\"Соединить с\" → \"Имитатором прибора\"); PROFILE — кран\n"
       << "                         имитатора, FILE.fjp — файл юстировки, загружаемый в имитатор\n"
       << "  --screenshots DIR      снимки всех окон с имитатором прибора в папку DIR, затем выход\n"
@@ -78,6 +87,18 @@ bool ParseOptions(const QStringList& args, Options& o, QString& error) {
       o.port = a.mid(7);
     } else if (a.startsWith("--screenshots=")) {
       o.screenshots = a.mid(14);
+    } else if (a == "--archive" || a.startsWith("--archive=")) {
+      if (a == "--archive" && i + 1 < args.size()) o.archive = args[++i];
+      else if (a != "--archive") o.archive = a.mid(10);
+      erm::TArchiveLocation location;
+      if (o.archive.isEmpty()) {
+        error = "--archive: не указан файл или адрес архива";
+        return false;
+      }
+      if (!erm::ParseArchiveLocation(o.archive, location, error)) {
+        error = "--archive: " + error;
+        return false;
+      }
     } else if (a == "--virtual-instrument") {
       o.virtualInstrument = true;
     } else if (a.startsWith("--virtual-instrument=")) {
@@ -387,6 +408,19 @@ int main(int argc, char** argv) {
     erm::CreateApplicationForms(main);
     main.SetCommandLinePort(o.port);
     if (vi) main.SetVirtualPort(vi->PortName());
+    // where the visits go (the local file also keeps them while a company database is out of reach)
+    QTemporaryDir screenshotArchive;
+    const QString demoNote = QStringLiteral(
+        "С имитатором прибора посещения записываются только в локальный файл архива, не в базу данных компании.");
+    if (!o.archive.isEmpty())
+      main.SetArchive(o.archive, erm::DefaultArchiveFile(),
+                      QStringLiteral("В этом запуске посещения записываются в архив, заданный параметром --archive."));
+    else if (!o.screenshots.isEmpty())  // the pictures' visits are nobody's: into a file that goes with the run
+      main.SetArchive(screenshotArchive.filePath("archive.sqlite"), screenshotArchive.filePath("archive.sqlite"), demoNote);
+    else if (vi)
+      main.SetArchive(erm::DefaultArchiveFile(), erm::DefaultArchiveFile(), demoNote);
+    else
+      main.SetArchive({}, erm::DefaultArchiveFile());
 
     if (!o.screenshots.isEmpty()) {
       auto others = extraScreens ? StartExtraScreens(screens, QApplication::arguments(), o.screenshots)

@@ -69,6 +69,28 @@ TEST(Program, UnknownArgumentIsAUsageErrorInRussian) {
       << r.err.toStdString();
 }
 
+// The archive's place is checked as ermctl checks it, before any window: a URL that carries a password
+// is refused, so that it never reaches a settings file or a process list unnoticed.
+TEST(Program, ArchiveOptionWithoutAPlaceOrWithAPasswordIsAUsageError) {
+  const struct {
+    QStringList args;
+    const char* error;
+  } cases[] = {
+      {{"--archive"}, "--archive: не указан файл или адрес архива"},
+      {{"--archive="}, "--archive: не указан файл или адрес архива"},
+      {{"--archive", "postgresql://ivan:secret@db.example/archive"},
+       "--archive: Пароль в адресе архива не принимается: его берут из файла ~/.pgpass или из файла служб PostgreSQL"},
+      {{"--archive=postgresql://db.example/archive?password=secret"},
+       "--archive: Пароль в адресе архива не принимается: его берут из файла ~/.pgpass или из файла служб PostgreSQL"},
+  };
+  for (const auto& c : cases) {
+    const ServiceRun r = RunService(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains("erm-service: " + QString::fromUtf8(c.error) + "\nИспользование: erm-service"))
+        << r.err.toStdString();
+  }
+}
+
 TEST(Program, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
   // no display at all: a program that made its windows' application first would abort here
   QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
@@ -78,7 +100,7 @@ TEST(Program, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
   ServiceRun r = RunService({"--help"}, 20000, &bare);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.startsWith("Использование: erm-service [--port PATH]")) << r.out.toStdString();
-  for (const char* option : {"--port PATH", "--virtual-instrument", "--screenshots DIR", "--version"})
+  for (const char* option : {"--port PATH", "--archive FILE|URL", "--virtual-instrument", "--screenshots DIR", "--version"})
     EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
   r = RunService({"--version"}, 20000, &bare);
   EXPECT_EQ(r.exitCode, 0);
