@@ -412,11 +412,14 @@ int main(int argc, char** argv) {
     QTemporaryDir screenshotArchive;
     const QString demoNote = QStringLiteral(
         "С имитатором прибора посещения записываются только в локальный файл архива, не в базу данных компании.");
+    // the pictures' visits are nobody's: what would go into the embedded file goes into one that goes
+    // with the run
+    const QString local = o.screenshots.isEmpty() ? erm::DefaultArchiveFile() : screenshotArchive.filePath("archive.sqlite");
     if (!o.archive.isEmpty())
-      main.SetArchive(o.archive, erm::DefaultArchiveFile(),
+      main.SetArchive(o.archive, local,
                       QStringLiteral("В этом запуске посещения записываются в архив, заданный параметром --archive."));
-    else if (!o.screenshots.isEmpty())  // the pictures' visits are nobody's: into a file that goes with the run
-      main.SetArchive(screenshotArchive.filePath("archive.sqlite"), screenshotArchive.filePath("archive.sqlite"), demoNote);
+    else if (!o.screenshots.isEmpty())
+      main.SetArchive(local, local, demoNote);
     else if (vi)
       main.SetArchive(erm::DefaultArchiveFile(), erm::DefaultArchiveFile(), demoNote);
     else

@@ -52,11 +52,23 @@ TEST(Program, ScreenshotRunThatNeverConnectsFailsNamingTheState) {
 }
 
 // A screenshot run has nobody to answer a box: the fixed-boom crane's outreach dialog warns that the
-// adjustment does not fit the crane's mode, and the run says so and goes on instead of waiting.
+// adjustment does not fit the crane's mode, and the run says so and goes on instead of waiting. An
+// archive it cannot write is no box either, and what would have gone into the embedded file instead
+// stays out of the user's data folder.
 TEST(Program, ScreenshotRunNeverWaitsOnAMessageBox) {
-  QTemporaryDir dir;
-  const ServiceRun r = RunService({"--virtual-instrument=fixed", "--screenshots", dir.path()}, 120000);
+  QTemporaryDir dir, data;
+  const QString damaged = QDir(data.path()).filePath("damaged.sqlite");
+  QFile junk(damaged);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(3000, 'x'));
+  junk.close();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_DATA_HOME", data.path());
+  const ServiceRun r =
+      RunService({"--virtual-instrument=fixed", "--archive", damaged, "--screenshots", dir.path()}, 120000, &env);
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"damaged.sqlite"});
   EXPECT_TRUE(r.err.contains("erm-service: сообщение: Юстировка не соответствует режиму работы крана\n"))
       << r.err.toStdString();
   EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("TJustVylet_Form.png")));
