@@ -313,7 +313,7 @@ double RecordThroughRecorder(TArchiveRecorder& recorder, const QByteArray& area,
   for (int k = 0; k < kJournalPerRecordedVisit; ++k) {
     const uint8_t value[4] = {uint8_t(k), uint8_t(n), 0, 0};
     const uint32_t addr = 0x7010 + uint32_t(k) * 4;
-    link->BeforeWrite(addr, 4);
+    link->BeforeWrite(addr, value, 4);
     link->AfterWrite({addr, value, 4, true});
   }
   recorder.EndVisit();
