@@ -109,9 +109,24 @@ struct TPendingSnapshot {
 class TArchiveWriter : public QObject {
  public:
   TArchiveWriter(const TArchiveLocation& primary, const TArchiveLocation& local, TArchiveRecorder* recorder)
-      : primaryLocation_(primary), localLocation_(local), recorder_(recorder) {
+      : recorder_(recorder) {
+    Relocate(primary, local);
+  }
+
+  // The places of the visits from the next one on; what is queued before goes where it was going.
+  void Relocate(const TArchiveLocation& primary, const TArchiveLocation& local) {
+    PersistPending();
+    primary_.reset();
+    local_.reset();
+    primaryLocation_ = primary;
+    localLocation_ = local;
     primaryIsLocal_ = primary.kind == TArchiveLocation::Kind::SQLite && local.kind == TArchiveLocation::Kind::SQLite &&
                       QFileInfo(primary.file).absoluteFilePath() == QFileInfo(local.file).absoluteFilePath();
+    synced_ = false;
+    // a visit going on is written there whole
+    onLocal_ = false;
+    onPrimary_ = Progress{};
+    onLocalProgress_ = Progress{};
   }
 
   void Begin(const TVisitRow& row, const TCraneIdentity& byName) {
@@ -406,6 +421,10 @@ void TArchiveRecorder::EndVisit() {
 
 void TArchiveRecorder::Flush() {
   QMetaObject::invokeMethod(writer_, [w = writer_] { w->PersistPending(); }, Qt::BlockingQueuedConnection);
+}
+
+void TArchiveRecorder::SetPlace(const TArchiveLocation& primary, const TArchiveLocation& local) {
+  QMetaObject::invokeMethod(writer_, [w = writer_, primary, local] { w->Relocate(primary, local); }, Qt::QueuedConnection);
 }
 
 void TArchiveRecorder::SyncWaiting() {

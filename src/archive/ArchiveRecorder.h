@@ -60,6 +60,10 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   // Waits until everything queued is written (tests, the end of a command).
   void Flush();
 
+  // Where the visits go from now on (a visit going on is written there whole); the writer takes it in
+  // its turn, after what was queued before, so the caller never waits on a database.
+  void SetPlace(const TArchiveLocation& primary, const TArchiveLocation& local);
+
   // Sends the visits the local file keeps for the company database now, on the writer's thread (the
   // first visit written would send them otherwise). Synced tells how many went, or why none did;
   // nothing is told when none waits or the archive is the local file itself.

@@ -376,12 +376,19 @@ void TMaxVes_Form::PrepareArchive() {
     recorder_->SetEngineer(ConfiguredEngineer());
     return;
   }
-  recorder_.reset();
-  recorderPlace_ = place;
   TArchiveLocation primary, local;
   QString error;
   if (!ParseArchiveLocation(place, primary, error) || !ParseArchiveLocation(archiveLocal_, local, error)) {
+    recorder_.reset();
+    recorderPlace_.clear();
     ShowArchiveLine(QStringLiteral("Архив: ") + error, true);
+    return;
+  }
+  recorderPlace_ = place;
+  if (recorder_) {
+    // the writer moves on once the last visit is written: the window does not wait for it
+    recorder_->SetPlace(primary, local);
+    recorder_->SetEngineer(ConfiguredEngineer());
     return;
   }
   recorder_ = std::make_unique<TArchiveRecorder>(session_, primary, local);

@@ -254,8 +254,8 @@ TEST_F(ArchiveWindow, DamagedArchiveIsOneLineAndTheApplyStillReachesTheInstrumen
 }
 
 // "Настройки архива…" from the menu, by keys: a URL with a password is refused with its message and
-// nothing is saved; the engineer and a file saved by Enter; Escape closes without saving. The new
-// place is the next connection's, the visit carrying the engineer's name.
+// nothing is saved; the engineer and a file saved by Enter; Escape closes without saving. The visit
+// before stays where it went, the next connection's goes to the new place with the engineer's name.
 TEST_F(ArchiveWindow, SettingsDialogByKeysAndTheNewPlaceTakenAtTheNextConnection) {
   const QString first = dir.filePath("first.sqlite");
   const QString second = dir.filePath("second.sqlite");
@@ -265,6 +265,14 @@ TEST_F(ArchiveWindow, SettingsDialogByKeysAndTheNewPlaceTakenAtTheNextConnection
   form->SetArchive({}, dir.filePath("local.sqlite"));
   auto* dialog = form->FindForm<TArchiveSettingsDialog>();
   ASSERT_NE(dialog, nullptr);
+  // a visit to the first place, ended by the cable pulled
+  ASSERT_TRUE(ConnectEditor());
+  ASSERT_TRUE(ChooseMenu(form->N10, form->NArchiveSnapshot));
+  vi::FaultRule unplug;
+  unplug.kind = vi::FaultKind::Unplug;
+  vi->AddFault(unplug);
+  ASSERT_TRUE(WaitForStatus(kStatusLinkLost));
+  ASSERT_TRUE(StartProfile());  // the instrument plugged in again, on a port of its own
 
   // the dialog is modal: its keys come while it runs, from a timer that waits for it to show
   bool scripted = false;
@@ -320,11 +328,17 @@ TEST_F(ArchiveWindow, SettingsDialogByKeysAndTheNewPlaceTakenAtTheNextConnection
   ASSERT_TRUE(ConnectEditor());
   ASSERT_TRUE(ChooseMenu(form->N10, form->NArchiveSnapshot));
   form->ArchiveRecorder()->Flush();
-  EXPECT_FALSE(QFile::exists(first));
+  const auto before = Open(first);
+  const QList<TVisitRow> earlier = OnlyCraneVisits(*before);
+  ASSERT_EQ(earlier.size(), 1);
+  EXPECT_EQ(earlier[0].engineer, TArchiveRecorder::SystemUser());
+  EXPECT_TRUE(earlier[0].ended.isValid());
+  EXPECT_EQ(before->Snapshots(earlier[0].id).size(), 1);
   const auto store = Open(second);
   const QList<TVisitRow> visits = OnlyCraneVisits(*store);
   ASSERT_EQ(visits.size(), 1);
   EXPECT_EQ(visits[0].engineer, QStringLiteral("Петров П. П."));
+  EXPECT_EQ(store->Snapshots(visits[0].id).size(), 1);
 }
 
 // At the start the visits the local file kept for the company database are sent when it is in reach,
