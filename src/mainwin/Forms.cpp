@@ -2,6 +2,9 @@
 
 #include <QPointer>
 
+#include "archive/ArchiveRecorder.h"
+#include "archive/ArchiveSettings.h"
+#include "archive/ArchiveStore.h"
 #include "archive/forms/Archive_.h"
 #include "calib/forms/AzimutJust.h"
 #include "calib/forms/DlinaJust1.h"
@@ -59,6 +62,16 @@ void CreateApplicationForms(TMaxVes_Form& main) {
   archive->SetRestoreHandler([&main](const QString& file, const QString& shownName) {
     main.CloseOtherForms();
     main.RestoreFromFile(file, shownName);
+  });
+  // it reads the archive the window program records into
+  archive->SetPlaces([&main] {
+    if (main.ArchivePlace().isEmpty()) return TArchivePlaces{ConfiguredArchive(), DefaultArchiveFile()};
+    return TArchivePlaces{main.ArchivePlace(), main.ArchiveLocalFile()};
+  });
+  archive->SetScreenshotPreparation([&main] {
+    if (!main.NArchiveSnapshot->isEnabled()) return;
+    main.NArchiveSnapshot->trigger();
+    if (TArchiveRecorder* recorder = main.ArchiveRecorder()) recorder->Flush();
   });
   main.RegisterForm(archive);
   main.KeepOpenWithoutInstrument(archive);

@@ -410,6 +410,11 @@ void TMaxVes_Form::ShowArchiveLine(const QString& text, bool failure) {
 
 QString TMaxVes_Form::ArchiveText() const { return ArchiveLabel->isVisible() ? ArchiveLabel->text() : QString(); }
 
+QString TMaxVes_Form::ArchivePlace() const {
+  if (!archiveSet_) return {};
+  return archiveFixed_.isEmpty() ? ConfiguredArchive() : archiveFixed_;
+}
+
 void TMaxVes_Form::NArchiveSnapshotClick() {
   if (!recorder_ || !session_.IsConnected()) return;
   // the read holds the poll and shows on the main progress bar; a lost link is told by the session

@@ -111,6 +111,9 @@ class TMaxVes_Form : public QMainWindow {
   TArchiveRecorder* ArchiveRecorder() const { return recorder_.get(); }
   // The archive's line in the bottom bar, empty while hidden.
   QString ArchiveText() const;
+  // Where the next connection's visit goes and the local file beside it; empty while none is set.
+  QString ArchivePlace() const;
+  const QString& ArchiveLocalFile() const { return archiveLocal_; }
 
   // ---- helpers every window uses ----
   void ShowStatus(const QString& text);

@@ -637,6 +637,9 @@ void TArchive_Form::RestoreButtonClick() {
 
 // ---- screenshots: the latest visit of the first crane with its first snapshot -------------------------
 
-void TArchive_Form::ShowForScreenshot() { show(); }
+void TArchive_Form::ShowForScreenshot() {
+  if (screenshotPreparation_) screenshotPreparation_();
+  show();
+}
 
 }  // namespace erm

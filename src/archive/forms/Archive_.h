@@ -54,6 +54,9 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   // the snapshot, shownName what the engineer reads in its messages.
   using RestoreHandler = std::function<void(const QString& file, const QString& shownName)>;
   void SetRestoreHandler(RestoreHandler handler) { restore_ = std::move(handler); }
+  // What the screenshot run does before the window's picture (a snapshot of the demo's adjustment,
+  // so that the picture shows one).
+  void SetScreenshotPreparation(std::function<void()> prepare) { screenshotPreparation_ = std::move(prepare); }
 
   // Opens the archive again and shows its cranes, keeping the chosen crane, visits and snapshot.
   void Reload();
@@ -111,6 +114,7 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   IPrompts& prompts_;
   std::function<TArchivePlaces()> places_;
   RestoreHandler restore_;
+  std::function<void()> screenshotPreparation_;
   std::unique_ptr<TArchiveStore> store_;
   QString openFailure_;                 // why the archive is not open
   QList<TCraneRow> cranes_;             // as CraneList shows them
