@@ -99,13 +99,15 @@ class ArchiveFormTest : public FormTest {
   }
 
   // "Сервис" opened with a click on its title, the archive's entry reached with the arrow keys.
+  // primary: the archive the window reads instead of the main window's ("-": the main window's own)
   TArchive_Form* OpenWindow(const QString& primary = {}) {
     auto* archive = form->FindForm<TArchive_Form>();
     if (!archive) {
       ADD_FAILURE() << "no archive window";
       return nullptr;
     }
-    archive->SetPlaces([this, primary] { return TArchivePlaces{primary.isEmpty() ? file_ : primary, file_}; });
+    if (primary != QStringLiteral("-"))
+      archive->SetPlaces([this, primary] { return TArchivePlaces{primary.isEmpty() ? file_ : primary, file_}; });
     QMenuBar* bar = form->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->N10->menuAction()).center());
     if (!WaitUntil([&] { return form->N10->isVisible(); }, 2000)) {
@@ -229,6 +231,31 @@ TEST_F(ArchiveFormTest, CranesAreFoundAsTypedAndShowTheirVisitsJournalAndSnapsho
   // Escape closes it as its close box does
   QTest::keyClick(w->SnapshotList, Qt::Key_Escape);
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ArchiveFormTest, TheWindowShowsTheVisitTheWindowProgramRecords) {
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(MakeForm(vi->PortName()));
+  form->SetArchive(file_, file_);
+  ASSERT_TRUE(ConnectAccepted());
+  ASSERT_TRUE(form->NArchiveSnapshot->isEnabled());
+  form->NArchiveSnapshot->trigger();
+  form->ArchiveRecorder()->Flush();
+  TArchive_Form* w = OpenWindow(QStringLiteral("-"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->StatusLabel->isVisible()) << w->StatusLabel->text().toStdString();
+  ASSERT_EQ(w->VisitList->rowCount(), 1);
+  EXPECT_EQ(w->VisitList->item(0, 3)->text(), vi->PortName());
+  ASSERT_EQ(Column(w->SnapshotList, 1), QStringList{QStringLiteral("по запросу")});
+  const QByteArray stored = vi->Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len);
+  EXPECT_EQ(w->SnapshotList->item(0, 4)->text(), ContentHash(stored).left(16));
+  TAdjustmentArea area;
+  std::copy(stored.begin(), stored.end(), area.bytes.begin());
+  EXPECT_EQ(w->SnapshotView->toPlainText(), AreaToText(area));
+  // the connected instrument and its snapshot agree
+  ASSERT_TRUE(w->CompareButton->isEnabled());
+  QTest::mouseClick(w->CompareButton, Qt::LeftButton);
+  EXPECT_EQ(w->SnapshotView->toPlainText(), kArchiveNoDifference);
 }
 
 TEST_F(ArchiveFormTest, TwoSnapshotsCompareByFieldName) {
