@@ -1,5 +1,6 @@
 #include "archive/ArchiveRecorder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QUuid>
@@ -139,11 +140,25 @@ class TArchiveWriter : public QObject {
   }
   // the crane's name and data version as read, for a visit whose crane has no identification
   void SetByName(const TCraneIdentity& byName) {
-    if (!visit_.identified && !byName.name.trimmed().isEmpty()) visit_.identity = byName;
+    if (!visit_.identified && !byName.name.trimmed().isEmpty()) {
+      visit_.identity = byName;
+      Settle();
+    }
   }
   void SetIdentity(const TCraneIdentity& identity) {
     visit_.identity = identity;
     visit_.identified = true;
+    Settle();
+  }
+  // The crane is known as well as it will be (the image is read): what waited for it is written.
+  void Settle() {
+    if (visit_.settled) return;
+    visit_.settled = true;
+    if (!visit_.snapshots.isEmpty() || !visit_.journal.isEmpty()) PersistSoon();
+  }
+  // The instrument's clock, from the visit's first read of the live block.
+  void SetClock(uint32_t clock) {
+    if (!visit_.row.instrumentClock) visit_.row.instrumentClock = clock;
   }
   void AddSnapshot(const TPendingSnapshot& s) {
     visit_.snapshots << s;
@@ -182,6 +197,9 @@ class TArchiveWriter : public QObject {
     QList<TJournalRow> journal;
     bool ended = false;
     bool active = false;
+    // The crane's entry is chosen by the first write into the store, so nothing is written before
+    // the crane's name or identification is read (the connection's own writes come first).
+    bool settled = false;
   };
   struct Progress {  // what of the visit one store holds
     QString craneId;
@@ -254,7 +272,7 @@ class TArchiveWriter : public QObject {
       if (!store.AddJournal(r)) return failed();
     }
     if (visit_.ended && !p.end) {
-      if (!store.EndVisit(visit_.row.id, visit_.row.ended)) return failed();
+      if (!store.EndVisit(visit_.row.id, visit_.row.ended, visit_.row.instrumentClock)) return failed();
       p.end = true;
     }
     return true;
@@ -264,6 +282,7 @@ class TArchiveWriter : public QObject {
     // a visit that wrote nothing and read no snapshot is kept at its end only: the crane's
     // identification may still come
     if (!visit_.ended && visit_.snapshots.isEmpty() && visit_.journal.isEmpty()) return;
+    if (!visit_.ended && !visit_.settled) return;
     if (!onLocal_) {
       if (TArchiveStore* s = Open(primary_, primaryLocation_)) {
         SyncWaiting(*s);
@@ -360,6 +379,16 @@ TArchiveRecorder::TArchiveRecorder(TSession& session, const TArchiveLocation& pr
   replaced_ = SetMemoryObserver(this);
   connect(&session_, &TSession::Connected, this, [this](const QString& port) { BeginVisit(port); });
   connect(&session_, &TSession::LinkWasLost, this, [this] { EndVisit(); });
+  // the crane's name is known once the image is read, even when it is empty
+  connect(&session_, &TSession::ImageRead, this, [this] {
+    if (!inVisit_) return;
+    const TDeviceImage& image = session_.Image();
+    const TCraneIdentity byName{{}, {}, {}, image.CraneNameText(), image.DataVersion};
+    QMetaObject::invokeMethod(writer_, [w = writer_, byName] {
+      w->SetByName(byName);
+      w->Settle();
+    }, Qt::QueuedConnection);
+  });
 }
 
 TArchiveRecorder::~TArchiveRecorder() {
@@ -374,6 +403,8 @@ TArchiveRecorder::~TArchiveRecorder() {
 QString TArchiveRecorder::SystemUser() {
   QString user = qEnvironmentVariable("USER");
   if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+  // a service, a container or a scheduled job may set neither: the home folder is named after the user
+  if (user.isEmpty()) user = QDir::home().dirName();
   return user;
 }
 
@@ -386,7 +417,7 @@ void TArchiveRecorder::BeginVisit(const QString& port) {
   row.engineer = engineer_;
   row.port = port;
   row.dataVersion = image.DataVersion;
-  row.instrumentClock = image.Live.Clock();
+  // the clock comes with the visit's first read of the live block: the image's is the last visit's
   const TCraneIdentity byName{{}, {}, {}, image.CraneNameText(), image.DataVersion};
   visitId_ = row.id;
   inVisit_ = true;
@@ -395,6 +426,7 @@ void TArchiveRecorder::BeginVisit(const QString& port) {
   identity_.reset();
   simulatorFrames_ = 0;
   simulating_ = false;
+  clockRead_ = false;
   run_.clear();
   QMetaObject::invokeMethod(writer_, [w = writer_, row, byName] {
     w->ResetTarget();
@@ -510,6 +542,11 @@ void TArchiveRecorder::AfterWrite(const TMemoryOperation& op) {
 
 void TArchiveRecorder::AfterRead(const TMemoryOperation& op) {
   if (!inVisit_ || ownRead_) return;
+  if (!clockRead_ && op.ok && op.addr <= mem::LiveBlock.addr && mem::LiveBlock.end() <= op.addr + op.len) {
+    clockRead_ = true;
+    const uint32_t clock = TLiveBlock::FromBytes(ConstBytes(op.data + (mem::LiveBlock.addr - op.addr), mem::LiveBlock.len)).Clock();
+    QMetaObject::invokeMethod(writer_, [w = writer_, clock] { w->SetClock(clock); }, Qt::QueuedConnection);
+  }
   // The areas the tool reads whole are snapshots: a backup's, the logger's. They are read in pieces,
   // one after the other, so a run of reads that continue each other is gathered.
   const bool starts = op.addr == mem::AdjustmentImageSave.addr || op.addr == mem::LoggerImage.addr;

@@ -103,6 +103,7 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   std::optional<TCraneIdentity> identity_;
   int simulatorFrames_ = 0;
   bool simulating_ = false;  // the simulator switch was last written on
+  bool clockRead_ = false;   // the visit's first read of the live block gave the instrument's clock
   QByteArray run_;  // reads that continue each other, from the start of an area read whole
   uint32_t runStart_ = 0;
   QDateTime lastTaken_;

@@ -490,9 +490,11 @@ bool TArchiveStore::AddVisit(TVisitRow& v) {
   return true;
 }
 
-bool TArchiveStore::EndVisit(const QString& visitId, const QDateTime& ended) {
+bool TArchiveStore::EndVisit(const QString& visitId, const QDateTime& ended, std::optional<uint32_t> clock) {
   TQuery t(d_->Db());
-  if (!t.Run(QStringLiteral("UPDATE visits SET ended = ? WHERE id = ?"), {ArchiveTime(ended), visitId}))
+  const QVariant clockValue = clock ? QVariant(qlonglong(*clock)) : QVariant(QMetaType(QMetaType::LongLong));
+  if (!t.Run(QStringLiteral("UPDATE visits SET ended = ?, instrument_clock = COALESCE(instrument_clock, ?) WHERE id = ?"),
+             {ArchiveTime(ended), clockValue, visitId}))
     return Fail(QStringLiteral("Конец посещения не записан в архив"), t.error);
   return true;
 }

@@ -18,6 +18,7 @@
 #include "archive/ArchiveRecorder.h"
 #include "archive/ArchiveSettings.h"
 #include "archive/ArchiveStore.h"
+#include "link/Encodings.h"
 #include "mainwin/ArchiveSettingsDialog.h"
 
 namespace erm::test {
@@ -154,6 +155,12 @@ TEST_F(ArchiveWindow, FirstApplyReadsTheAreaAsFoundOnTheMainBarAndIsJournalled) 
   ASSERT_EQ(visits.size(), 1);
   EXPECT_EQ(visits[0].engineer, QStringLiteral("Иванов И. И."));
   EXPECT_EQ(visits[0].port, vi->PortName());
+  // the connection's own writes come before the image is read: the crane is still found by the name
+  // the image gives, and the clock is the one of the visit's first live block, not the image's last
+  const QList<TCraneRow> cranes = store->Cranes();
+  ASSERT_EQ(cranes.size(), 1);
+  EXPECT_EQ(cranes[0].identity.name, form->Image().CraneNameText());
+  EXPECT_FALSE(cranes[0].identity.name.isEmpty());
   const QList<TSnapshotRow> snapshots = store->Snapshots(visits[0].id);
   ASSERT_EQ(snapshots.size(), 1);
   EXPECT_EQ(snapshots[0].kind, QStringLiteral("как найдено"));
@@ -175,6 +182,16 @@ TEST_F(ArchiveWindow, FirstApplyReadsTheAreaAsFoundOnTheMainBarAndIsJournalled) 
   EXPECT_NE(after, before);
   EXPECT_TRUE(fields.contains(QStringLiteral("TModeTable"))) << fields.join(" | ").toStdString();
   EXPECT_TRUE(fields.contains(QStringLiteral("TModeTable.RecordCount"))) << fields.join(" | ").toStdString();
+
+  // the visit's row was written before the poll read the instrument's clock: its end carries it
+  const int ticks = form->Timer2Tag();
+  for (int i = 0; i < 40 && form->Timer2Tag() <= ticks; ++i) QTest::qWait(50);
+  ASSERT_GT(form->Timer2Tag(), ticks);
+  form.reset();
+  const std::optional<TVisitRow> ended = Open(file)->Visit(visits[0].id);
+  ASSERT_TRUE(ended && ended->instrumentClock && ended->ended.isValid());
+  EXPECT_FALSE(FormatPackedDateTime(19, *ended->instrumentClock).contains(QChar('?')))
+      << FormatPackedDateTime(19, *ended->instrumentClock).toStdString();
 }
 
 // "Снимок юстировки в архив", clicked in the menu "Сервис": the area read once, nothing written, the

@@ -128,7 +128,10 @@ TEST_F(ProtocolCli, ThePdfOfABackupHoldsEveryChartRowAndCalibrationValue) {
   EXPECT_TRUE(HasRow(text, {"поперечный", N(image.TiltCapacityReduction.PerDegreeCross, 4)}));
   // the engineer of the settings, by default the system user, on the name's place of the line
   QStringList engineer{"Инженер:"};
-  if (!qEnvironmentVariable("USER").isEmpty()) engineer << qEnvironmentVariable("USER");
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+  if (user.isEmpty()) user = QDir::home().dirName();  // where neither is set, the home folder's name
+  engineer << user;
   EXPECT_TRUE(HasRow(text, engineer));
   EXPECT_TRUE(HasRow(text, {"Владелец крана:"}));
   const int pages = PdfPages(pdf);
