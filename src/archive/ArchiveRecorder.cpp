@@ -158,7 +158,9 @@ class TArchiveWriter : public QObject {
   }
   // The instrument's clock, from the visit's first read of the live block.
   void SetClock(uint32_t clock) {
-    if (!visit_.row.instrumentClock) visit_.row.instrumentClock = clock;
+    if (visit_.row.instrumentClock) return;
+    visit_.row.instrumentClock = clock;
+    if (visit_.settled && (onPrimary_.visit || onLocalProgress_.visit)) PersistSoon();
   }
   void AddSnapshot(const TPendingSnapshot& s) {
     visit_.snapshots << s;
@@ -204,6 +206,7 @@ class TArchiveWriter : public QObject {
   struct Progress {  // what of the visit one store holds
     QString craneId;
     bool visit = false;
+    bool clock = false;  // the visit's row holds the instrument's clock
     int snapshots = 0;
     int journal = 0;
     bool end = false;
@@ -262,6 +265,11 @@ class TArchiveWriter : public QObject {
       row.ended = {};
       if (!store.AddVisit(row)) return failed();
       p.visit = true;
+      p.clock = row.instrumentClock.has_value();
+    }
+    if (!p.clock && visit_.row.instrumentClock) {
+      if (!store.SetVisitClock(visit_.row.id, *visit_.row.instrumentClock)) return failed();
+      p.clock = true;
     }
     for (; p.snapshots < visit_.snapshots.size(); ++p.snapshots) {
       const TPendingSnapshot& s = visit_.snapshots[p.snapshots];
@@ -272,7 +280,7 @@ class TArchiveWriter : public QObject {
       if (!store.AddJournal(r)) return failed();
     }
     if (visit_.ended && !p.end) {
-      if (!store.EndVisit(visit_.row.id, visit_.row.ended, visit_.row.instrumentClock)) return failed();
+      if (!store.EndVisit(visit_.row.id, visit_.row.ended)) return failed();
       p.end = true;
     }
     return true;

@@ -490,12 +490,18 @@ bool TArchiveStore::AddVisit(TVisitRow& v) {
   return true;
 }
 
-bool TArchiveStore::EndVisit(const QString& visitId, const QDateTime& ended, std::optional<uint32_t> clock) {
+bool TArchiveStore::EndVisit(const QString& visitId, const QDateTime& ended) {
   TQuery t(d_->Db());
-  const QVariant clockValue = clock ? QVariant(qlonglong(*clock)) : QVariant(QMetaType(QMetaType::LongLong));
-  if (!t.Run(QStringLiteral("UPDATE visits SET ended = ?, instrument_clock = COALESCE(instrument_clock, ?) WHERE id = ?"),
-             {ArchiveTime(ended), clockValue, visitId}))
+  if (!t.Run(QStringLiteral("UPDATE visits SET ended = ? WHERE id = ?"), {ArchiveTime(ended), visitId}))
     return Fail(QStringLiteral("Конец посещения не записан в архив"), t.error);
+  return true;
+}
+
+bool TArchiveStore::SetVisitClock(const QString& visitId, uint32_t clock) {
+  TQuery t(d_->Db());
+  if (!t.Run(QStringLiteral("UPDATE visits SET instrument_clock = ? WHERE id = ? AND instrument_clock IS NULL"),
+             {qlonglong(clock), visitId}))
+    return Fail(QStringLiteral("Часы прибора не записаны в архив"), t.error);
   return true;
 }
 

@@ -128,9 +128,9 @@ class TArchiveStore {
   QString EnsureCrane(const TCraneIdentity& identity);
   // A visit (its id given or made here).
   bool AddVisit(TVisitRow& visit);
-  // The end of a visit; clock, when given, is the instrument's clock for a visit whose row was written
-  // before the clock was read (a clock the row holds already is kept).
-  bool EndVisit(const QString& visitId, const QDateTime& ended, std::optional<uint32_t> clock = {});
+  bool EndVisit(const QString& visitId, const QDateTime& ended);
+  // The instrument's clock of a visit whose row was written before the clock was read.
+  bool SetVisitClock(const QString& visitId, uint32_t clock);
   // A snapshot of memory at address; identical bytes are stored once. Returns its id (empty on failure).
   QString AddSnapshot(const QString& visitId, const QString& kind, uint32_t address, const QByteArray& bytes,
                       const QDateTime& taken, const QString& id = {});

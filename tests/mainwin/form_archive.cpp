@@ -183,15 +183,16 @@ TEST_F(ArchiveWindow, FirstApplyReadsTheAreaAsFoundOnTheMainBarAndIsJournalled) 
   EXPECT_TRUE(fields.contains(QStringLiteral("TModeTable"))) << fields.join(" | ").toStdString();
   EXPECT_TRUE(fields.contains(QStringLiteral("TModeTable.RecordCount"))) << fields.join(" | ").toStdString();
 
-  // the visit's row was written before the poll read the instrument's clock: its end carries it
+  // the visit's row was written before the poll read the instrument's clock: it gets it then
   const int ticks = form->Timer2Tag();
   for (int i = 0; i < 40 && form->Timer2Tag() <= ticks; ++i) QTest::qWait(50);
   ASSERT_GT(form->Timer2Tag(), ticks);
-  form.reset();
-  const std::optional<TVisitRow> ended = Open(file)->Visit(visits[0].id);
-  ASSERT_TRUE(ended && ended->instrumentClock && ended->ended.isValid());
-  EXPECT_FALSE(FormatPackedDateTime(19, *ended->instrumentClock).contains(QChar('?')))
-      << FormatPackedDateTime(19, *ended->instrumentClock).toStdString();
+  form->ArchiveRecorder()->Flush();
+  const std::optional<TVisitRow> going = Open(file)->Visit(visits[0].id);
+  ASSERT_TRUE(going && going->instrumentClock);
+  EXPECT_FALSE(going->ended.isValid());
+  EXPECT_FALSE(FormatPackedDateTime(19, *going->instrumentClock).contains(QChar('?')))
+      << FormatPackedDateTime(19, *going->instrumentClock).toStdString();
 }
 
 // "Снимок юстировки в архив", clicked in the menu "Сервис": the area read once, nothing written, the
