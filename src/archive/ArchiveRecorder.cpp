@@ -435,6 +435,8 @@ void TArchiveRecorder::BeginVisit(const QString& port) {
   simulatorFrames_ = 0;
   simulating_ = false;
   clockRead_ = false;
+  restoreRun_ = 0;
+  restoreWritten_ = false;
   run_.clear();
   QMetaObject::invokeMethod(writer_, [w = writer_, row, byName] {
     w->ResetTarget();
@@ -487,10 +489,15 @@ bool TArchiveRecorder::TakeSnapshot() {
 
 void TArchiveRecorder::ReadAsFound() {
   areaTried_ = true;
+  // A backup of this visit read the area whole and nothing has written into it since: its snapshot is
+  // the "before", and reading the area again would cost the engineer as long once more.
+  const bool readByBackup = areaKnown_;
+  if (readByBackup && identity_) return;
   TSession::PollPause pause(session_);
   ownRead_ = true;
-  std::array<uint8_t, mem::AdjustmentImageSave.len> area{};
-  bool ok = ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, progress_ ? progress_ : session_.MainProgress());
+  std::array<uint8_t, mem::AdjustmentImageSave.len> area = area_;
+  bool ok = readByBackup ||
+            ReadMemory(mem::AdjustmentImageSave.addr, area.data(), mem::AdjustmentImageSave.len, progress_ ? progress_ : session_.MainProgress());
   // the crane's identification, three items of the logger's, read with it once
   if (ok && !identity_) {
     std::array<uint8_t, kIdentityItemSize> items[3]{};
@@ -507,6 +514,11 @@ void TArchiveRecorder::ReadAsFound() {
   }
   ownRead_ = false;
   if (!ok) return;
+  if (readByBackup) {
+    if (const std::optional<TCraneIdentity> identity = identity_)
+      QMetaObject::invokeMethod(writer_, [w = writer_, identity] { w->SetIdentity(*identity); }, Qt::QueuedConnection);
+    return;
+  }
   area_ = area;
   areaKnown_ = true;
   // the crane is known before the snapshot makes its entry
@@ -546,6 +558,30 @@ void TArchiveRecorder::AfterWrite(const TMemoryOperation& op) {
     simulatorFrames_ = 0;
   }
   Journal(op, fields);
+  TrackRestore(op);
+}
+
+// A restore writes the area whole in pieces, one after the other, with the record count held at 0,
+// and the count alone at the end: the area it loaded is a snapshot once that count is written, so that
+// the snapshot's modes are valid as the instrument's are.
+void TArchiveRecorder::TrackRestore(const TMemoryOperation& op) {
+  const MemRange& area = mem::AdjustmentImageRestore;
+  if (!op.ok) {
+    restoreRun_ = 0;
+    restoreWritten_ = false;
+  } else if (restoreWritten_) {
+    if (op.addr == mem::ModeRecordCount.addr && op.len == mem::ModeRecordCount.len) {
+      restoreWritten_ = false;
+      if (areaKnown_) Snapshot(QStringLiteral("загрузка в прибор"), mem::AdjustmentImageSave.addr, area_.data(), uint32_t(area_.size()));
+    }
+  } else {
+    if (restoreRun_ > 0 && op.addr == area.addr + restoreRun_) restoreRun_ += op.len;
+    else restoreRun_ = op.addr == area.addr ? op.len : 0;
+    if (restoreRun_ >= area.len) {
+      restoreRun_ = 0;
+      restoreWritten_ = true;
+    }
+  }
 }
 
 void TArchiveRecorder::AfterRead(const TMemoryOperation& op) {

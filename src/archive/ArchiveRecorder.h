@@ -84,6 +84,7 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   void Identify(const uint8_t* identity);  // the logger identification's 1280 bytes
   void Snapshot(const QString& kind, uint32_t addr, const uint8_t* data, uint32_t len);
   void Journal(const TMemoryOperation& op, const QString& fields);
+  void TrackRestore(const TMemoryOperation& op);
 
   TSession& session_;
   QThread thread_;
@@ -103,7 +104,9 @@ class TArchiveRecorder : public QObject, public IMemoryObserver {
   std::optional<TCraneIdentity> identity_;
   int simulatorFrames_ = 0;
   bool simulating_ = false;  // the simulator switch was last written on
-  bool clockRead_ = false;   // the visit's first read of the live block gave the instrument's clock
+  bool clockRead_ = false;
+  uint32_t restoreRun_ = 0;      // bytes of the area written one piece after the other from its start
+  bool restoreWritten_ = false;  // the area written whole: its record count comes next   // the visit's first read of the live block gave the instrument's clock
   QByteArray run_;  // reads that continue each other, from the start of an area read whole
   uint32_t runStart_ = 0;
   QDateTime lastTaken_;

@@ -145,6 +145,34 @@ TEST_F(ArchiveRecorderTest, FirstWriteReadsTheAreaAsFoundOnceAndEveryWriteIsAJou
   EXPECT_EQ(j[1].before.size(), 4);
 }
 
+// The area a restore loads is a snapshot once its record count is written last: its bytes are the
+// instrument's after the restore (the count as the file has it, not the 0 the pieces carry).
+TEST_F(ArchiveRecorderTest, RestoredAreaIsASnapshotWithTheFilesRecordCount) {
+  Record(SqliteAt(file_), SqliteAt(file_));
+  Connect();
+  const QString backup = dir_.filePath(QStringLiteral("b.fjp"));
+  ASSERT_TRUE(SaveAdjustmentFile(backup, nullptr).ok);
+  // the instrument changed since the backup: the restore brings the name back
+  const QByteArray name = vi.Peek(mem::CraneName.addr, mem::CraneName.len);
+  vi.Poke(mem::CraneName.addr, QByteArray(int(mem::CraneName.len), 'X'));
+  const RestoreAdjustmentResult r = RestoreAdjustmentFile(backup, session_.Image(), nullptr);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  TArchiveStore& store = Finish();
+  QStringList kinds;
+  QString loaded;
+  for (const TSnapshotRow& s : store.Snapshots(recorder_->VisitId())) {
+    kinds << s.kind;
+    if (s.kind == QStringLiteral("загрузка в прибор")) loaded = s.id;
+  }
+  EXPECT_EQ(kinds, (QStringList{"копия юстировки", "загрузка в прибор", "после посещения"})) << kinds.join(", ").toStdString();
+  ASSERT_FALSE(loaded.isEmpty());
+  const std::optional<QByteArray> bytes = store.SnapshotBytes(loaded);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, vi.Peek(mem::AdjustmentImageSave.addr, mem::AdjustmentImageSave.len));
+  EXPECT_EQ(bytes->mid(int(mem::CraneName.addr - mem::AdjustmentImageSave.addr), int(mem::CraneName.len)), name);
+  EXPECT_NE(bytes->at(int(mem::ModeRecordCount.addr - mem::AdjustmentImageSave.addr)), 0);
+}
+
 TEST_F(ArchiveRecorderTest, RestoreIsJournalledByFieldAndAWriteCutByALostLinkAsFailed) {
   Record(SqliteAt(file_), SqliteAt(file_));
   Connect();

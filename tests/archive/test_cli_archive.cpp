@@ -107,11 +107,14 @@ TEST_P(CliArchiveTest, RestoreIsAVisitWithTheAreaAsFoundAndEveryWriteJournalled)
   EXPECT_EQ(visits[0].engineer, QStringLiteral("engineer"));
   EXPECT_TRUE(visits[0].ended.isValid());
   const QList<TSnapshotRow> snaps = store.Snapshots(visits[0].id);
-  ASSERT_EQ(snaps.size(), 2);
+  ASSERT_EQ(snaps.size(), 3);
   EXPECT_EQ(snaps[0].kind, QStringLiteral("как найдено"));
   EXPECT_EQ(*store.SnapshotBytes(snaps[0].id), area_);
-  EXPECT_EQ(snaps[1].kind, QStringLiteral("после посещения"));
+  // what the restore loaded, with the file's record count, and the area the visit left: the same bytes
+  EXPECT_EQ(snaps[1].kind, QStringLiteral("загрузка в прибор"));
   EXPECT_EQ(store.SnapshotBytes(snaps[1].id)->left(4095), ReadAll(file));
+  EXPECT_EQ(snaps[2].kind, QStringLiteral("после посещения"));
+  EXPECT_EQ(snaps[2].hash, snaps[1].hash);
   // one line per write frame that crossed the wire, in its order, with the command as its origin
   QList<Frame> writes;
   for (const Frame& f : DecodeFrames(vi))
@@ -311,7 +314,7 @@ TEST_P(CliArchiveTest, UnusableArchiveCostsOneLineAndNeitherTheWorkNorTheVisit) 
     int writeFrames = 0;
     for (const Frame& f : DecodeFrames(vi)) writeFrames += f.write ? 1 : 0;
     EXPECT_EQ(local.Journal(waiting[0].id).size(), writeFrames);
-    EXPECT_EQ(local.Snapshots(waiting[0].id).size(), 2);
+    EXPECT_EQ(local.Snapshots(waiting[0].id).size(), 3);  // as found, loaded, as left
   }
 }
 
@@ -405,7 +408,7 @@ TEST_P(CliArchiveTest, TwoProcessesRecordingAtOnceKeepEveryRowOnce) {
     for (const TSnapshotRow& s : store.Snapshots(v.id)) hashes << s.hash;
     snapshots += store.Snapshots(v.id).size();
   }
-  EXPECT_EQ(snapshots, 2 * visits.size());  // as found and after, each visit
+  EXPECT_EQ(snapshots, 3 * visits.size());  // as found, loaded and as left, each visit
   EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), snapshots);
   EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
   EXPECT_EQ(store.CountRows(QStringLiteral("contents")), hashes.size());
@@ -474,7 +477,7 @@ TEST_P(CliArchiveServerTest, CompanyDatabaseLostInTheMiddleOfACommandIsSyncedLat
   ASSERT_EQ(j.size(), writeFrames);
   for (int i = 0; i < j.size(); ++i) EXPECT_EQ(j[i].seq, i + 1);
   EXPECT_EQ(store.CountRows(QStringLiteral("journal")), writeFrames);
-  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), 2);
+  EXPECT_EQ(store.CountRows(QStringLiteral("snapshots")), 3);  // as found, loaded, as left
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliArchiveTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
