@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "archive/ArchiveSettings.h"
+#include "archive/ArchiveSnapshot.h"
 #include "archive/ArchiveStore.h"
 #include "cli/Commands.h"
 #include "link/ImageFiles.h"
@@ -100,11 +101,9 @@ bool SnapshotArea(Context& ctx, TArchiveStore& store, const QString& id, TAdjust
   const std::optional<QByteArray> bytes = s ? store.SnapshotBytes(id) : std::nullopt;
   if (!s || !bytes) {
     ctx.err << "Снимок не найден в архиве: " << id << "\n";
-  } else if (s->address != mem::AdjustmentImageSave.addr || bytes->size() < qsizetype(mem::AdjustmentImageRestore.len)) {
+  } else if (!erm::SnapshotArea(*s, *bytes, area)) {
     ctx.err << "Снимок " << id << " не является снимком юстировки\n";
   } else {
-    area.bytes.fill(0xFF);
-    std::copy(bytes->begin(), bytes->begin() + std::min<qsizetype>(bytes->size(), qsizetype(area.bytes.size())), area.bytes.begin());
     return true;
   }
   ctx.err.flush();
