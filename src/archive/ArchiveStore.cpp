@@ -467,6 +467,24 @@ QString TArchiveStore::EnsureCrane(const TCraneIdentity& c) {
   return t.q.value(0).toString();
 }
 
+bool TArchiveStore::JoinCrane(const QString& fromId, const QString& intoId) {
+  const std::optional<TCraneRow> from = Crane(fromId);
+  const std::optional<TCraneRow> into = Crane(intoId);
+  if (!from || !into) return Fail(QStringLiteral("Кран не найден в архиве"), from ? intoId : fromId);
+  if (from->id == into->id) return Fail(QStringLiteral("Кран не присоединяется к самому себе"), {});
+  if (from->identified)
+    return Fail(QStringLiteral("Присоединить можно только неопознанный кран"), from->identity.name);
+  if (!BeginBatch()) return false;
+  TQuery moved(d_->Db()), removed(d_->Db());
+  if (moved.Run(QStringLiteral("UPDATE visits SET crane_id = ? WHERE crane_id = ?"), {into->id, from->id}) &&
+      removed.Run(QStringLiteral("DELETE FROM cranes WHERE id = ? AND identified = 0"), {from->id}) && CommitBatch())
+    return true;
+  QString detail = moved.error.isEmpty() ? removed.error : moved.error;
+  if (detail.isEmpty()) detail = error_;  // the commit's
+  RollbackBatch();
+  return Fail(QStringLiteral("Кран не присоединён"), detail);
+}
+
 QString TArchiveStore::IdentifiedCraneByName(const QString& name, uint32_t dataVersion) {
   TQuery t(d_->Db());
   if (!t.Run(QStringLiteral("SELECT id FROM cranes WHERE identified = 1 AND name = ? AND data_version = ?"),

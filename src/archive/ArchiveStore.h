@@ -138,6 +138,10 @@ class TArchiveStore {
   // identification joins it); empty when there is none or more than one.
   QString IdentifiedCraneByName(const QString& name, uint32_t dataVersion);
   bool AddJournal(TJournalRow& row);
+  // The engineer's join of a crane known by its name only to the crane it is: the visits of from
+  // become visits of into and from's entry goes, in one transaction. Refused for an identified from
+  // (two identifications are two cranes) and for a crane joined to itself.
+  bool JoinCrane(const QString& fromId, const QString& intoId);
 
   // Cranes whose name, registration or factory numbers hold text (any case); all when text is empty.
   QList<TCraneRow> Cranes(const QString& search = {});

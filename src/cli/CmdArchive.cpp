@@ -207,8 +207,26 @@ int RunSync(Context& ctx) {
   return kExitOk;
 }
 
+// The engineer's join of a crane known by name only (its visits made before the logger's
+// identification was read or filled in) to the crane it is.
+int RunJoin(Context& ctx) {
+  if (ctx.args.size() != 2 || ctx.args[0].isEmpty() || ctx.args[1].isEmpty())
+    return UsageError(ctx, "archive join: нужны CRANE (неопознанный) и INTO");
+  TArchiveStore store;
+  if (!OpenArchive(ctx, store, ArchiveText(ctx))) return kExitFailed;
+  TCraneRow from, into;
+  if (!OneCrane(ctx, store, ctx.args[0], from) || !OneCrane(ctx, store, ctx.args[1], into)) return kExitFailed;
+  const int visits = int(store.Visits(from.id).size());
+  if (!store.JoinCrane(from.id, into.id)) {
+    ctx.err << "ermctl: " << store.LastError().simplified() << "\n";
+    return kExitFailed;
+  }
+  ctx.out << "Посещений перенесено: " << visits << "\n" << CraneLine(into) << "\n";
+  return kExitOk;
+}
+
 int RunArchive(Context& ctx) {
-  if (ctx.args.isEmpty()) return UsageError(ctx, "archive: нужна команда cranes, visits, show, diff, export или sync");
+  if (ctx.args.isEmpty()) return UsageError(ctx, "archive: нужна команда cranes, visits, show, diff, export, join или sync");
   const QString sub = ctx.args.takeFirst();
   if (sub == QStringLiteral("cranes")) return RunCranes(ctx);
   if (sub == QStringLiteral("visits")) return RunVisits(ctx);
@@ -216,10 +234,11 @@ int RunArchive(Context& ctx) {
   if (sub == QStringLiteral("diff")) return RunDiff(ctx);
   if (sub == QStringLiteral("export")) return RunExport(ctx);
   if (sub == QStringLiteral("sync")) return RunSync(ctx);
+  if (sub == QStringLiteral("join")) return RunJoin(ctx);
   return UsageError(ctx, "archive: неизвестная команда " + sub);
 }
 
-const Registrar archive({"archive", "cranes [--search TEXT] | visits CRANE | show ID | diff A B | export SNAPSHOT FILE.fjp | sync",
+const Registrar archive({"archive", "cranes [--search TEXT] | visits CRANE | show ID | diff A B | export SNAPSHOT FILE.fjp | join CRANE INTO | sync",
                          "архив обслуживания: краны, посещения, снимки и журнал записей (--archive FILE|URL)",
                          PortUse::None, RunArchive});
 

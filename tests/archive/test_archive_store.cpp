@@ -72,6 +72,39 @@ TEST_P(ArchiveStoreTest, CraneIsFoundAgainByItsIdentificationOrByNameAndVersion)
   EXPECT_TRUE(store_.Crane(a)->identified);
 }
 
+// A crane known by its name only is joined by the engineer to the crane it is: its visits move there
+// and its entry goes; an identified crane, the crane itself or one not there is refused, nothing moved.
+TEST_P(ArchiveStoreTest, CraneKnownByNameIsJoinedToTheCraneItIs) {
+  const QString known = store_.EnsureCrane(Identified(QStringLiteral("А-123")));
+  const QString other = store_.EnsureCrane(Identified(QStringLiteral("Б-7")));
+  const TCraneIdentity byName{{}, {}, {}, QStringLiteral("КС-3577"), 0x55AA0405};
+  const QString unnamed = store_.EnsureCrane(byName);
+  NewVisit(known, 0);
+  const TVisitRow early = NewVisit(unnamed, 10);
+  const TVisitRow late = NewVisit(unnamed, 20);
+
+  const struct {
+    const char* what;
+    QString from, into;
+  } refused[] = {{"identified", other, known}, {"itself", unnamed, unnamed}, {"unknown", unnamed, QStringLiteral("нет такого")}};
+  for (const auto& r : refused) {
+    EXPECT_FALSE(store_.JoinCrane(r.from, r.into)) << r.what;
+    EXPECT_FALSE(store_.LastError().isEmpty()) << r.what;
+  }
+  EXPECT_EQ(store_.CountRows(QStringLiteral("cranes")), 3);
+  EXPECT_EQ(store_.Visits(unnamed).size(), 2);
+
+  ASSERT_TRUE(store_.JoinCrane(unnamed, known)) << store_.LastError().toStdString();
+  EXPECT_FALSE(store_.Crane(unnamed));
+  QStringList ids;
+  for (const TVisitRow& v : store_.Visits(known)) ids << v.id;
+  EXPECT_EQ(ids.size(), 3);
+  EXPECT_TRUE(ids.contains(early.id) && ids.contains(late.id));
+  EXPECT_EQ(store_.Visits(other).size(), 0);
+  // the name comes back as an entry of its own at the next visit known by it alone
+  EXPECT_NE(store_.EnsureCrane(byName), unnamed);
+}
+
 TEST_P(ArchiveStoreTest, SearchIsLiteralAndIgnoresCaseOfCyrillicAndQuotesAreKept) {
   const QString hostile = QStringLiteral("Кран \"Ивушка\"; DROP TABLE cranes; -- 'x' 50%_");
   const QString h = store_.EnsureCrane({{}, {}, {}, hostile, 1});

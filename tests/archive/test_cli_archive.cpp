@@ -586,6 +586,34 @@ TEST_P(CliArchiveCommands, VisitsOfACraneByItsIdRegistrationOrName) {
   }
 }
 
+// The crane known by its name only joined by the engineer to the crane it is: its visit moves there and
+// its entry goes; an identified crane is no crane to join, and a usage error says what is missing.
+TEST_P(CliArchiveCommands, CraneKnownByNameIsJoinedToTheCraneItIs) {
+  const QString known = known_ + QStringLiteral("  А-4711  1234-2019  77-2020  КС-45717\n");
+  struct Case {
+    QStringList args;
+    int exitCode;
+    QString out, err;
+  } cases[] = {
+      {{"join", hostile_}, 2, {}, {}},
+      {{"join", twin_, known_}, 1, {}, QStringLiteral("ermctl: Присоединить можно только неопознанный кран: КС-45717\n")},
+      {{"join", hostile_, hostile_}, 1, {}, QStringLiteral("ermctl: Кран не присоединяется к самому себе\n")},
+      {{"join", hostile_, QStringLiteral("Б-8")}, 1, {}, QStringLiteral("Кран не найден в архиве: Б-8\n")},
+      {{"join", hostile_, QStringLiteral("а-4711")}, 0, QStringLiteral("Посещений перенесено: 1\n") + known, {}},
+      {{"join", hostile_, known_}, 1, {}, QStringLiteral("Кран не найден в архиве: %1\n").arg(hostile_)},  // gone
+  };
+  for (const Case& c : cases) {
+    const CliResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+    if (c.exitCode == 2) EXPECT_TRUE(r.err.contains(QStringLiteral("archive join: нужны CRANE (неопознанный) и INTO"))) << r.err.toStdString();
+    else EXPECT_EQ(r.err, c.err) << c.args.join(' ').toStdString();
+  }
+  const CliResult visits = Run({"visits", known_});
+  EXPECT_EQ(visits.exitCode, 0);
+  EXPECT_TRUE(visits.out.contains(unsent_) && visits.out.contains(visit_)) << visits.out.toStdString();
+}
+
 TEST_P(CliArchiveCommands, ShowSaysACraneAVisitWithItsSnapshotsAndJournalOrASnapshot) {
   const QString visitLine = visit_ + QStringLiteral("  01.01.2027 08:00:00 - 01.01.2027 08:30:00  Иванов  /dev/ttyACM0  55AA0405");
   const QString craneLine = known_ + QStringLiteral("  А-4711  1234-2019  77-2020  КС-45717");
@@ -665,7 +693,7 @@ TEST_P(CliArchiveCommands, UsageErrorsSayWhatIsMissing) {
     QStringList args;
     const char* message;
   } cases[] = {
-      {{}, "archive: нужна команда cranes, visits, show, diff, export или sync"},
+      {{}, "archive: нужна команда cranes, visits, show, diff, export, join или sync"},
       {{"crane"}, "archive: неизвестная команда crane"},
       {{"cranes", "extra"}, "archive cranes: лишние аргументы"},
       {{"cranes", "--search"}, "archive cranes: --search: не указан текст"},
