@@ -258,6 +258,44 @@ TEST_F(ArchiveFormTest, TheWindowShowsTheVisitTheWindowProgramRecords) {
   EXPECT_EQ(w->SnapshotView->toPlainText(), kArchiveNoDifference);
 }
 
+// The crane known by its name only, chosen with Ctrl beside the crane it is, joined by "Присоединить"
+// after the question: its visit moves there and its entry goes; No changes nothing, and two
+// identified cranes are no pair to join.
+TEST_F(ArchiveFormTest, CraneKnownByNameIsJoinedToTheCraneItIsAfterTheQuestion) {
+  ASSERT_TRUE(StartProfile());
+  ASSERT_TRUE(MakeForm(vi->PortName()));
+  FillArchive();
+  TArchive_Form* w = OpenWindow();
+  ASSERT_NE(w, nullptr);
+  Click(w->CraneList, 0);
+  EXPECT_FALSE(w->JoinButton->isEnabled());
+  Click(w->CraneList, 1, Qt::ControlModifier);
+  ASSERT_TRUE(w->JoinButton->isEnabled());
+  EXPECT_EQ(Column(w->VisitList, 6), QStringList{kArchiveNotSent});  // the visits of the crane clicked last
+
+  const QString question = QStringLiteral(
+      "Посещения крана «Кран \"Ивановец\"; 'КС-35'» (не идентифицирован, посещений: 1) перенести к крану "
+      "«Автокран 25т», рег. № Рег. № 12345-К?\nЗапись неидентифицированного крана будет удалена.");
+  prompts.answers << false;
+  QTest::mouseClick(w->JoinButton, Qt::LeftButton);
+  EXPECT_EQ(prompts.Texts(), QStringList{question});
+  EXPECT_EQ(w->CraneList->rowCount(), 2);
+
+  prompts.shown.clear();
+  prompts.answers << true;
+  QTest::mouseClick(w->JoinButton, Qt::LeftButton);
+  EXPECT_EQ(prompts.Texts(), QStringList{question});
+  EXPECT_EQ(Column(w->CraneList, 0), QStringList{QStringLiteral("Автокран 25т")});
+  EXPECT_EQ(Column(w->VisitList, 2), (QStringList{QStringLiteral("Сидоров"), QStringLiteral("Петров"), QStringLiteral("Петров")}));
+  EXPECT_FALSE(w->JoinButton->isEnabled());
+  TArchiveStore store;
+  TArchiveLocation l;
+  l.file = file_;
+  ASSERT_TRUE(store.Open(l));
+  EXPECT_EQ(store.CountRows(QStringLiteral("cranes")), 1);
+  EXPECT_EQ(store.CountRows(QStringLiteral("visits")), 3);
+}
+
 TEST_F(ArchiveFormTest, TwoSnapshotsCompareByFieldName) {
   ASSERT_TRUE(StartProfile());
   ASSERT_TRUE(MakeForm(vi->PortName()));

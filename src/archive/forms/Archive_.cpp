@@ -138,8 +138,13 @@ TArchive_Form::TArchive_Form(TSession& session, IPrompts& prompts, QWidget* pare
   CraneList = MakeTable(cranes, "CraneList",
                         {QStringLiteral("Наименование"), QStringLiteral("Рег. номер"), QStringLiteral("Зав. № крана"),
                          QStringLiteral("Зав. № прибора")},
-                        QAbstractItemView::SingleSelection);
+                        QAbstractItemView::ExtendedSelection);
   cranesLayout->addWidget(CraneList, 1);
+  // a crane known by its name only and the crane it is, chosen together, become one
+  JoinButton = new QPushButton(QStringLiteral("Присоединить"), cranes);
+  JoinButton->setObjectName("JoinButton");
+  JoinButton->setToolTip(QStringLiteral("Выберите неидентифицированный кран и кран, которым он является (Ctrl+щелчок)"));
+  cranesLayout->addWidget(JoinButton);
   cranesTitle->setBuddy(SearchEdit);
 
   // right: the visits over their snapshots and journal
@@ -245,6 +250,7 @@ TArchive_Form::TArchive_Form(TSession& session, IPrompts& prompts, QWidget* pare
   connect(SaveFileButton, &QPushButton::clicked, this, &TArchive_Form::SaveFileButtonClick);
   connect(PrintButton, &QPushButton::clicked, this, &TArchive_Form::PrintButtonClick);
   connect(RestoreButton, &QPushButton::clicked, this, &TArchive_Form::RestoreButtonClick);
+  connect(JoinButton, &QPushButton::clicked, this, &TArchive_Form::JoinButtonClick);
   connect(ReloadButton, &QPushButton::clicked, this, &TArchive_Form::Reload);
   connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
   // what needs the instrument follows the connection
@@ -483,8 +489,25 @@ void TArchive_Form::ShowChosenSnapshot() {
 // ---- what is chosen -----------------------------------------------------------------------------------
 
 QString TArchive_Form::ChosenCraneId() const {
+  // of two cranes chosen to be joined, the visits shown are those of the one clicked last
   const QList<int> rows = ChosenRows(CraneList);
-  return rows.isEmpty() || rows.first() >= cranes_.size() ? QString() : cranes_[rows.first()].id;
+  const int current = CraneList->currentRow();
+  const int row = rows.contains(current) ? current : rows.isEmpty() ? -1 : rows.first();
+  return row < 0 || row >= cranes_.size() ? QString() : cranes_[row].id;
+}
+
+// The two chosen cranes as the join takes them: the one known by its name only, and the other.
+bool TArchive_Form::ChosenJoin(TCraneRow& from, TCraneRow& into) const {
+  const QList<int> rows = ChosenRows(CraneList);
+  if (rows.size() != 2 || rows[1] >= cranes_.size()) return false;
+  const TCraneRow& a = cranes_[rows[0]];
+  const TCraneRow& b = cranes_[rows[1]];
+  if (a.identified == b.identified && a.identified) return false;
+  // two cranes known by name alone: the one clicked last is the one kept
+  const bool aFrom = !a.identified && (b.identified || rows[1] == CraneList->currentRow());
+  from = aFrom ? a : b;
+  into = aFrom ? b : a;
+  return true;
 }
 
 QStringList TArchive_Form::ChosenVisitIds() const {
@@ -531,9 +554,43 @@ void TArchive_Form::UpdateButtons() {
   SaveFileButton->setEnabled(one);
   PrintButton->setEnabled(one);
   RestoreButton->setEnabled(one && connected && bool(restore_));
+  TCraneRow from, into;
+  JoinButton->setEnabled(open && ChosenJoin(from, into));
 }
 
 // ---- the commands -------------------------------------------------------------------------------------
+
+void TArchive_Form::JoinButtonClick() {
+  TCraneRow from, into;
+  if (!store_->IsOpen() || !ChosenJoin(from, into)) return;
+  auto named = [](const TCraneRow& c) {
+    QString text = QStringLiteral("«%1»").arg(c.identity.name.trimmed());
+    if (!c.identity.registration.isEmpty()) text += QStringLiteral(", рег. № ") + c.identity.registration;
+    return text;
+  };
+  const qsizetype visits = store_->Visits(from.id).size();
+  if (!prompts_.AskYesNo(kArchiveCaption,
+                         QStringLiteral("Посещения крана %1 (%2, посещений: %3) перенести к крану %4?\n"
+                                        "Запись неидентифицированного крана будет удалена.")
+                             .arg(named(from), kArchiveNotIdentified)
+                             .arg(visits)
+                             .arg(named(into)),
+                         PromptIcon::Question))
+    return;
+  if (!store_->JoinCrane(from.id, into.id)) {
+    const QString why = store_->LastError();
+    QueryOk();
+    prompts_.Message(kArchiveCaption, QStringLiteral("Кран не присоединён: %1").arg(why), PromptIcon::Error);
+    return;
+  }
+  {
+    const QSignalBlocker quiet(CraneList->selectionModel());
+    CraneList->clearSelection();
+  }
+  FillCranes();
+  ChooseRows(CraneList, {into.id}, [this](int r) { return cranes_[r].id; });
+  FillVisits();
+}
 
 void TArchive_Form::CompareButtonClick() {
   const QList<TSnapshotRow> chosen = ChosenSnapshots();

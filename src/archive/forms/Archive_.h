@@ -72,6 +72,7 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   void SaveFileButtonClick();
   void PrintButtonClick();
   void RestoreButtonClick();
+  void JoinButtonClick();  // "Присоединить": the crane known by name only joins the other chosen one
 
   // The snapshots chosen in their list, in its order.
   QList<TSnapshotRow> ChosenSnapshots() const;
@@ -94,6 +95,7 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   QPushButton* PrintButton = nullptr;     // "Печать протокола"
   QPushButton* RestoreButton = nullptr;   // "Загрузить в прибор"
   QPushButton* ReloadButton = nullptr;    // "Обновить"
+  QPushButton* JoinButton = nullptr;      // "Присоединить"
   QPushButton* CloseButton = nullptr;     // "ЗАКРЫТЬ"
 
  protected:
@@ -108,6 +110,7 @@ class TArchive_Form : public QWidget, public IScreenshotSteps {
   // The one chosen snapshot of the adjustment area with its bytes and the engineer of its visit.
   bool ChosenArea(TSnapshotRow& snapshot, QByteArray& bytes, TAdjustmentArea& area);
   QString ChosenCraneId() const;
+  bool ChosenJoin(TCraneRow& from, TCraneRow& into) const;
   QStringList ChosenVisitIds() const;
 
   TSession& session_;
