@@ -82,10 +82,7 @@ inline constexpr uint8_t PowerLineStop = 0x10;
 inline constexpr uint8_t PowerLineOn = 0x20;
 }  // namespace live
 
-struct TLiveBlock {
-  std::array<uint8_t, live::Size> raw{};
-
-  static constexpr size_t Size = live::Size;
+struct TLiveBlock : TRawBytes<live::Size> {
   // The interpreted fields in offset order; bytes 15, 20-23, 27, 41 and 42 are kept uninterpreted.
   static constexpr auto Fields() {
     // the member readers share the fields' names, hence live:: throughout
@@ -106,16 +103,6 @@ struct TLiveBlock {
   void ToBytes(Bytes b) const;
 
   // A field read and written as its description says (a Compact field decodes with CompactToFloat).
-  template <class T>
-  T Get(const TFieldDesc& f) const {
-    T v{};
-    detail::ReadScalar(v, f.type, raw, f.offset);
-    return v;
-  }
-  template <class T>
-  void Put(const TFieldDesc& f, T v) {
-    detail::WriteScalar(v, f.type, raw, f.offset);
-  }
   float Compact(const TFieldDesc& f) const { return Get<float>(f); }
   void SetCompact(const TFieldDesc& f, float v) { Put<float>(f, v); }
   // Raw bytes and bit words, by offset (a field stands for its own).

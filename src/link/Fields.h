@@ -139,6 +139,24 @@ void WriteScalar(const T& v, FieldType t, Bytes b, size_t o) {
 }
 }  // namespace detail
 
+// A record kept as the instrument's bytes, whole: its described fields are read from and written to
+// them where they lie (the live block, the logger's protocol records).
+template <size_t N>
+struct TRawBytes {
+  std::array<uint8_t, N> raw{};
+  static constexpr size_t Size = N;
+  template <class T>
+  T Get(const TFieldDesc& f) const {
+    T v{};
+    detail::ReadScalar(v, f.type, raw, f.offset);
+    return v;
+  }
+  template <class T>
+  void Put(const TFieldDesc& f, T v) {
+    detail::WriteScalar(v, f.type, raw, f.offset);
+  }
+};
+
 // A field bound to its member of record R.
 template <class R, class T>
 struct TField {

@@ -67,9 +67,9 @@ void TProtocolIndex::SealCrc() { Crc = CrcOfRecord(*this); }
 
 // ---- protocol records: the instrument's own bytes are covered by the checksum too ----------------------
 template <size_t N>
-void TRawRecord<N>::SealCrc() { raw[N - 1] = Crc8(raw.data(), N - 1); }
+void TRawRecord<N>::SealCrc() { this->raw[N - 1] = Crc8(this->raw.data(), N - 1); }
 template <size_t N>
-bool TRawRecord<N>::CrcOk() const { return raw[N - 1] == Crc8(raw.data(), N - 1); }
+bool TRawRecord<N>::CrcOk() const { return this->raw[N - 1] == Crc8(this->raw.data(), N - 1); }
 template struct TRawRecord<TCycleRecord::Size>;
 template struct TRawRecord<TStateRecord::Size>;
 

@@ -108,21 +108,9 @@ struct TProtocolIndex {  // 21 bytes
 // The protocol records keep all their bytes, as the instrument's own are covered by the checksum;
 // the fields the PC reads are described once and read from and written to the raw bytes.
 template <size_t N>
-struct TRawRecord {
-  std::array<uint8_t, N> raw{};
-  static constexpr size_t Size = N;
+struct TRawRecord : TRawBytes<N> {
   static constexpr TFieldDesc kCrc{"Crc", uint32_t(N - 1), FieldType::U8, 1};
-  template <class T>
-  T Get(const TFieldDesc& f) const {
-    T v{};
-    detail::ReadScalar(v, f.type, raw, f.offset);
-    return v;
-  }
-  template <class T>
-  void Put(const TFieldDesc& f, T v) {
-    detail::WriteScalar(v, f.type, raw, f.offset);
-  }
-  uint8_t Crc() const { return raw[N - 1]; }
+  uint8_t Crc() const { return this->raw[N - 1]; }
   void SealCrc();
   bool CrcOk() const;
 };
