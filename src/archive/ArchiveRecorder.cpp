@@ -48,6 +48,7 @@ TCraneIdentity CraneByName(const std::array<uint8_t, mem::AdjustmentImageSave.le
   return {{}, {}, {}, TextFromChars(ConstBytes(area).subspan(mem::CraneName.addr - mem::AdjustmentImageSave.addr, mem::CraneName.len)),
           GetU32(area, 0)};
 }
+TCraneIdentity CraneByName(const TDeviceImage& image) { return {{}, {}, {}, image.CraneNameText(), image.DataVersion}; }
 
 }  // namespace
 
@@ -390,8 +391,7 @@ TArchiveRecorder::TArchiveRecorder(TSession& session, const TArchiveLocation& pr
   // the crane's name is known once the image is read, even when it is empty
   connect(&session_, &TSession::ImageRead, this, [this] {
     if (!inVisit_) return;
-    const TDeviceImage& image = session_.Image();
-    const TCraneIdentity byName{{}, {}, {}, image.CraneNameText(), image.DataVersion};
+    const TCraneIdentity byName = CraneByName(session_.Image());
     QMetaObject::invokeMethod(writer_, [w = writer_, byName] {
       w->SetByName(byName);
       w->Settle();
@@ -426,7 +426,7 @@ void TArchiveRecorder::BeginVisit(const QString& port) {
   row.port = port;
   row.dataVersion = image.DataVersion;
   // the clock comes with the visit's first read of the live block: the image's is the last visit's
-  const TCraneIdentity byName{{}, {}, {}, image.CraneNameText(), image.DataVersion};
+  const TCraneIdentity byName = CraneByName(image);
   visitId_ = row.id;
   inVisit_ = true;
   seq_ = 0;
@@ -450,8 +450,7 @@ void TArchiveRecorder::EndVisit() {
   // the adjustment as the visit left it, beside the one it found
   if (areaChanged_ && areaKnown_) Snapshot(QStringLiteral("после посещения"), mem::AdjustmentImageSave.addr, area_.data(), uint32_t(area_.size()));
   // the crane's name may have been read (or written) since the connection
-  const TDeviceImage& image = session_.Image();
-  const TCraneIdentity byName{{}, {}, {}, image.CraneNameText(), image.DataVersion};
+  const TCraneIdentity byName = CraneByName(session_.Image());
   const std::optional<TCraneIdentity> identity = identity_;
   const QDateTime ended = QDateTime::currentDateTimeUtc();
   QMetaObject::invokeMethod(writer_, [w = writer_, identity, byName, ended] {

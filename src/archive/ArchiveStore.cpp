@@ -636,10 +636,11 @@ QList<TCraneRow> TArchiveStore::FindCranes(const QString& what) {
   while (t.q.next()) out << CraneFrom(t.q);
   if (!out.isEmpty()) return out;
   // the registration number, then the name, each compared in any case
-  for (const TCraneRow& c : Cranes(what))
+  const QList<TCraneRow> holding = Cranes(what);
+  for (const TCraneRow& c : holding)
     if (c.identity.registration.compare(what, Qt::CaseInsensitive) == 0) out << c;
   if (!out.isEmpty()) return out;
-  for (const TCraneRow& c : Cranes(what))
+  for (const TCraneRow& c : holding)
     if (c.identity.name.compare(what, Qt::CaseInsensitive) == 0) out << c;
   return out;
 }

@@ -127,6 +127,16 @@ class ArchiveFormTest : public FormTest {
     return archive;
   }
 
+  // The main window on the virtual instrument, the archive filled, the archive window opened from the menu.
+  TArchive_Form* OpenOverFilledArchive() {
+    if (!StartProfile() || !MakeForm(vi->PortName())) {
+      ADD_FAILURE() << "no main window on the virtual instrument";
+      return nullptr;
+    }
+    FillArchive();
+    return ::testing::Test::HasFatalFailure() ? nullptr : OpenWindow();
+  }
+
   static QStringList Column(const QTableWidget* t, int column) {
     QStringList out;
     for (int r = 0; r < t->rowCount(); ++r) out << (t->item(r, column) ? t->item(r, column)->text() : QString());
@@ -262,10 +272,7 @@ TEST_F(ArchiveFormTest, TheWindowShowsTheVisitTheWindowProgramRecords) {
 // after the question: its visit moves there and its entry goes; No changes nothing, and two
 // identified cranes are no pair to join.
 TEST_F(ArchiveFormTest, CraneKnownByNameIsJoinedToTheCraneItIsAfterTheQuestion) {
-  ASSERT_TRUE(StartProfile());
-  ASSERT_TRUE(MakeForm(vi->PortName()));
-  FillArchive();
-  TArchive_Form* w = OpenWindow();
+  TArchive_Form* w = OpenOverFilledArchive();
   ASSERT_NE(w, nullptr);
   Click(w->CraneList, 0);
   EXPECT_FALSE(w->JoinButton->isEnabled());
@@ -297,10 +304,7 @@ TEST_F(ArchiveFormTest, CraneKnownByNameIsJoinedToTheCraneItIsAfterTheQuestion) 
 }
 
 TEST_F(ArchiveFormTest, TwoSnapshotsCompareByFieldName) {
-  ASSERT_TRUE(StartProfile());
-  ASSERT_TRUE(MakeForm(vi->PortName()));
-  FillArchive();
-  TArchive_Form* w = OpenWindow();
+  TArchive_Form* w = OpenOverFilledArchive();
   ASSERT_NE(w, nullptr);
   ChooseFirstVisit(w, {0, 1});
   EXPECT_EQ(w->ChosenSnapshots().size(), 2);
@@ -362,10 +366,7 @@ TEST_F(ArchiveFormTest, SnapshotComparedWithTheConnectedInstrumentReadsItsAreaWi
 }
 
 TEST_F(ArchiveFormTest, SnapshotSavedAsTextAndAsBackupFile) {
-  ASSERT_TRUE(StartProfile());
-  ASSERT_TRUE(MakeForm(vi->PortName()));
-  FillArchive();
-  TArchive_Form* w = OpenWindow();
+  TArchive_Form* w = OpenOverFilledArchive();
   ASSERT_NE(w, nullptr);
   ChooseFirstVisit(w, {1});
   const QString text = dir_.filePath(QStringLiteral("after.txt"));
@@ -444,10 +445,7 @@ TEST_F(ArchiveFormTest, RestoreFromASnapshotAsksAndWritesItsBytesIntoTheInstrume
 }
 
 TEST_F(ArchiveFormTest, ProtocolOfASnapshotOpensThePrintPreview) {
-  ASSERT_TRUE(StartProfile());
-  ASSERT_TRUE(MakeForm(vi->PortName()));
-  FillArchive();
-  TArchive_Form* w = OpenWindow();
+  TArchive_Form* w = OpenOverFilledArchive();
   ASSERT_NE(w, nullptr);
   ChooseFirstVisit(w, {1});
   QTest::mouseClick(w->PrintButton, Qt::LeftButton);

@@ -502,7 +502,7 @@ bool TArchive_Form::ChosenJoin(TCraneRow& from, TCraneRow& into) const {
   if (rows.size() != 2 || rows[1] >= cranes_.size()) return false;
   const TCraneRow& a = cranes_[rows[0]];
   const TCraneRow& b = cranes_[rows[1]];
-  if (a.identified == b.identified && a.identified) return false;
+  if (a.identified && b.identified) return false;
   // two cranes known by name alone: the one clicked last is the one kept
   const bool aFrom = !a.identified && (b.identified || rows[1] == CraneList->currentRow());
   from = aFrom ? a : b;
