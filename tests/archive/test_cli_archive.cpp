@@ -343,6 +343,10 @@ TEST_P(CliArchiveTest, WriteCutByALostLinkIsJournalledAsFailed) {
   EXPECT_EQ(j.back().address, 0x7000u + 40 * 56);
   EXPECT_FALSE(j.back().failure.isEmpty());
   EXPECT_EQ(j.back().origin, QStringLiteral("ermctl restore"));
+  // a restore cut is no area loaded, and what the instrument holds after the cut is not known
+  QStringList kinds;
+  for (const TSnapshotRow& s : store.Snapshots(visit.id)) kinds << s.kind;
+  EXPECT_EQ(kinds, QStringList{QStringLiteral("как найдено")}) << kinds.join(", ").toStdString();
 
   // cut in the read as found, before anything is written: the progress line ends, the loss is said
   // on the next, no write reaches the instrument and none is journalled as made
